@@ -42,7 +42,7 @@
 
 #include "audio/sequencer.h"
 #include "audio/voices.h"
-#include "shell/shell.h"
+#include "audio/capture.h"
 
 static SongPosition published = {};
 static SDL_sem *position_lock = nullptr;
@@ -298,7 +298,7 @@ int capture_audio_buffer()
 {
     int16_t buffer[AUDIO_BUFFER_FRAMES * 2];
     render_song_block(buffer);
-    if (capture_mode == CAPTURE_SOUND) return write_fully(SHELL_CAPTURE_FD, buffer, AUDIO_BUFFER_BYTES);
+    if (capture_mode == CAPTURE_SOUND) return write_fully(CAPTURE_FD, buffer, AUDIO_BUFFER_BYTES);
     return 0;
 }
 

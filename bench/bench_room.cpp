@@ -9,6 +9,7 @@
 
 #include <GL/gl.h>
 
+#include "gfx/draw.h"
 #include "gfx/precalc.h"
 #include "scenes/meadow_title.h"
 #include "scenes/projector.h"
@@ -37,7 +38,7 @@ template <typename Draw> void run_frames(benchmark::State &state, double t0, Dra
 {
     double t = t0;
     for (auto _ : state) {
-        glPushAttrib(TIMELINE_ATTRIB_MASK);
+        glPushAttrib(SCENE_ATTRIB_MASK);
         draw(t);
         glPopAttrib();
         glFinish();
@@ -79,7 +80,7 @@ static void BM_projector_post_pass(benchmark::State &state)
     double t = 40.0;
     for (auto _ : state) {
         state.PauseTiming();
-        glPushAttrib(TIMELINE_ATTRIB_MASK);
+        glPushAttrib(SCENE_ATTRIB_MASK);
         projector_room_pass(t, false);
         glFinish();
         state.ResumeTiming();

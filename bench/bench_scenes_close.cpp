@@ -11,6 +11,7 @@
 #include <GL/gl.h>
 
 #include "audio/audio_device.h"
+#include "gfx/draw.h"
 #include "gfx/precalc.h"
 #include "scenes/eyes.h"
 #include "scenes/forest.h"
@@ -26,7 +27,7 @@ template <typename Draw> static void frames(benchmark::State &state, double t0, 
     bench_open_window(true);
     double t = t0;
     for (auto _ : state) {
-        glPushAttrib(TIMELINE_ATTRIB_MASK);
+        glPushAttrib(SCENE_ATTRIB_MASK);
         draw(t);
         glPopAttrib();
         glFinish();

@@ -9,6 +9,7 @@
 
 #include <GL/gl.h>
 
+#include "gfx/draw.h"
 #include "gfx/marching_cubes.h"
 #include "gfx/precalc.h"
 #include "gfx/subdiv_mesh.h"
@@ -83,7 +84,7 @@ void BM_blob_frame(benchmark::State &state)
     knobs.knob[3] = 127.0;
     int i = 0;
     for (auto _ : state) {
-        glPushAttrib(TIMELINE_ATTRIB_MASK);
+        glPushAttrib(SCENE_ATTRIB_MASK);
         blob_scene_draw(frame_time(i++ % kFrames));
         glPopAttrib();
         glFinish();
@@ -97,7 +98,7 @@ void BM_bump_frame(benchmark::State &state)
     knobs = {};
     int i = 0;
     for (auto _ : state) {
-        glPushAttrib(TIMELINE_ATTRIB_MASK);
+        glPushAttrib(SCENE_ATTRIB_MASK);
         bump_scene_draw(126.0 + 18.0 * (i % kFrames) / kFrames, 961 + 63 * (i % 2));
         ++i;
         glPopAttrib();
@@ -113,7 +114,7 @@ void BM_dotscreen_frame(benchmark::State &state)
     knobs.scene_flag = uint8_t(state.range(0));
     int i = 0;
     for (auto _ : state) {
-        glPushAttrib(TIMELINE_ATTRIB_MASK);
+        glPushAttrib(SCENE_ATTRIB_MASK);
         dotscreen_draw(100.0 + 8.0 * (i % kFrames) / kFrames, 49 + i % 3);
         ++i;
         glPopAttrib();

@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include "audio/audio_device.h"
+#include "gfx/draw.h"
 #include "gfx/precalc.h"
 #include "scenes/scenes.h"
 #include "shell/shell.h"
@@ -47,9 +48,9 @@ static void BM_title_frame(benchmark::State &state)
     static char arg0[] = "bench", arg1[] = "-w";
     static char *argv[] = {arg0, arg1, nullptr};
     startup_video(2, argv, 800, 600);
-    precalculate();
+    precalculate(scene_precalc);
     for (auto _ : state) {
-        glPushAttrib(TIMELINE_ATTRIB_MASK);
+        glPushAttrib(SCENE_ATTRIB_MASK);
         title_draw();
         glPopAttrib();
         glFinish();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gfx/precalc.h"
+#include "scenes/registry.h"
 #include "shell/shell.h"
 
 inline void bench_open_window(bool with_precalc)
@@ -12,6 +13,6 @@ inline void bench_open_window(bool with_precalc)
     static char arg0[] = "bench", arg1[] = "-w";
     static char *argv[] = {arg0, arg1, nullptr};
     startup_video(2, argv, 800, 600);
-    if (with_precalc) precalculate();
+    if (with_precalc) precalculate(scene_precalc);
     opened = true;
 }

@@ -3,9 +3,11 @@ target_sources(quillmora_core PRIVATE
   shell/startup.cpp
   shell/frame_loop.cpp
   audio/audio_device.cpp
+  audio/capture.cpp
   audio/sequencer.cpp
   gfx/vec.cpp
   gfx/draw.cpp
+  gfx/screen.cpp
   gfx/array_batch.cpp
   gfx/gl_ext.cpp)
 

@@ -16,11 +16,7 @@ if(NOT QUILL_SANITIZE AND NOT QUILL_TSAN)
   add_executable(quillmora-probe shell/main.cpp tests/probe.cpp)
   target_link_libraries(quillmora-probe PRIVATE quillmora_core ${CMAKE_DL_LIBS})
   target_compile_options(quillmora-probe PRIVATE ${QUILL_WARNINGS})
-  set(QUILL_PROBE_WRAPS
-    _Z14timeline_frameRK12SongPosition SDL_PollEvent malloc calloc realloc
-    _Z10title_drawv _Z14projector_drawd _Z17meadow_title_drawd _Z14dotscreen_drawdi
-    _Z15bump_scene_drawdi _Z15blob_scene_drawd _Z9eyes_drawd _Z19metaball_scene_drawdi
-    _Z11forest_drawd _Z14signature_drawd)
+  set(QUILL_PROBE_WRAPS _Z14timeline_frameRK12SongPosition SDL_PollEvent malloc calloc realloc)
   foreach(symbol ${QUILL_PROBE_WRAPS})
     target_link_options(quillmora-probe PRIVATE "LINKER:--wrap=${symbol}")
   endforeach()

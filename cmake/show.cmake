@@ -3,7 +3,9 @@ target_sources(quillmora_core PRIVATE
   timeline/timeline.cpp
   timeline/timeline_frame.cpp
   gfx/precalc.cpp
-  scenes/title.cpp)
+  scenes/title.cpp
+  scenes/knobs.cpp
+  scenes/registry.cpp)
 
 find_package(ZLIB REQUIRED)
 

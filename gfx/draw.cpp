@@ -28,7 +28,10 @@
 
 #include <cmath>
 
-#include "shell/shell.h"
+#include "gfx/screen.h"
+
+static_assert(SCENE_ATTRIB_MASK == (GL_CURRENT_BIT | GL_POLYGON_BIT | GL_LIGHTING_BIT | GL_FOG_BIT |
+                                    GL_DEPTH_BUFFER_BIT | GL_VIEWPORT_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT));
 
 uint32_t rand_seed = 0;
 

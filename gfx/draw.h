@@ -12,6 +12,13 @@
 
 #include "gfx/vec.h"
 
+// The attribute groups saved around every scene set-up and every frame's
+// scene call, so that a scene may leave them changed: current, polygon,
+// lighting, fog, depth buffer, viewport, enable and colour buffer (0x0001 |
+// 0x0008 | 0x0040 | 0x0080 | 0x0100 | 0x0800 | 0x2000 | 0x4000). Matrices,
+// texture bindings and the texture environment are not saved.
+inline constexpr uint32_t SCENE_ATTRIB_MASK = 0x69C9;
+
 // One vertex of an indexed model: position then normal, stride 48 bytes.
 struct MeshVertex {
     double px, py, pz;

@@ -29,9 +29,7 @@
 #include "gfx/draw.h"
 #include "gfx/image_store.h"
 #include "gfx/models.h"
-#include "scenes/scenes.h"
-#include "shell/shell.h"
-#include "timeline/timeline.h"
+#include "gfx/screen.h"
 
 uint32_t fur_shell_tex[PRECALC_FUR_LAYERS + 1];
 
@@ -128,32 +126,23 @@ static void build_fur_textures()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
 }
 
-// The set-ups in the order they run; several share the random stream, so the
-// order is part of what they build.
-static void (*const scene_setups[])() = {
-    title_setup,          projector_setup,      meadow_title_setup, dotscreen_setup, bump_scene_setup,
-    blob_scene_setup,     eyes_setup,           metaball_scene_setup, forest_setup,  signature_setup,
-};
-static_assert(sizeof scene_setups / sizeof scene_setups[0] == SCENE_COUNT);
-
-void precalculate()
+void precalculate(const PrecalcScenes &scenes)
 {
     ImageDecoder = builtin_image_lookup;
     build_fur_textures();
     glViewport(0, 0, screen_width, screen_height);
     static_models_compile();
 
-    for (void (*setup)() : scene_setups) {
-        glPushAttrib(TIMELINE_ATTRIB_MASK);
-        setup();
+    for (int32_t i = 0; i < scenes.setup_count; ++i) {
+        glPushAttrib(SCENE_ATTRIB_MASK);
+        scenes.setups[i]();
         glPopAttrib();
     }
 
     // One title frame at rest into the back buffer; start-up clears it before
     // the first swap, so it is never seen. The knobs stay until the timeline
     // writes them.
-    glPushAttrib(TIMELINE_ATTRIB_MASK);
-    knobs.knob[0] = knobs.knob[1] = knobs.knob[2] = 127.0;
-    title_draw();
+    glPushAttrib(SCENE_ATTRIB_MASK);
+    scenes.title_at_rest();
     glPopAttrib();
 }

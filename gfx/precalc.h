@@ -1,6 +1,8 @@
 // The start-up precalculation: registers the image lookup, builds the shared
 // fur-shell textures, runs every scene's set-up and draws one title frame.
-// Main thread, once, after the window exists and before audio opens.
+// Main thread, once, after the window exists and before audio opens. The
+// scenes live above this layer, so start-up hands their set-ups and the
+// title down in a PrecalcScenes table (the scene registry's scene_precalc).
 //
 // The fur simulation is split from the texture upload so it can run (and be
 // tested) without a GL context: fur_init_blades and fur_step_layer work on a
@@ -47,5 +49,14 @@ void fur_init_blades(FurWork *w);
 // fills fin row L - 1. Continues the random stream left by the previous call.
 void fur_step_layer(FurWork *w, int layer_index);
 
-// Runs the whole start-up precalculation; leaves knob0..knob2 at 127.
-void precalculate();
+// What the precalculation runs of the scenes.
+struct PrecalcScenes {
+    void (*const *setups)(); // every scene's set-up, in the order they run
+    int32_t setup_count;
+    void (*title_at_rest)(); // leaves knob0..knob2 at 127 and draws the title
+};
+
+// Runs the whole start-up precalculation: the image lookup, the fur shells,
+// the set-ups in their order and one title frame at rest, each set-up and
+// the title inside a SCENE_ATTRIB_MASK bracket.
+void precalculate(const PrecalcScenes &scenes);

@@ -57,7 +57,7 @@
 #include "gfx/image_store.h"
 #include "gfx/subdiv_mesh.h"
 #include "scenes/scenes.h"
-#include "timeline/timeline.h"
+#include "scenes/knobs.h"
 
 int8_t blob_lattice[8][16][8];
 int8_t blob_corners[8][16][8][8];

@@ -60,7 +60,7 @@
 #include "gfx/precalc.h"
 #include "gfx/trimesh.h"
 #include "scenes/scenes.h"
-#include "timeline/timeline.h"
+#include "scenes/knobs.h"
 
 BumpQuadTable bump_quads = {};
 

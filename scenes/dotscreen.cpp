@@ -46,9 +46,9 @@
 #include "gfx/draw.h"
 #include "gfx/image_store.h"
 #include "gfx/models.h"
-#include "shell/shell.h"
+#include "gfx/screen.h"
 #include "scenes/scenes.h"
-#include "timeline/timeline.h"
+#include "scenes/knobs.h"
 
 uint8_t shade_map[SHADE_MAP_WIDTH * SHADE_MAP_HEIGHT];
 

@@ -47,8 +47,8 @@
 #include "gfx/draw.h"
 #include "gfx/image_store.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
-#include "timeline/timeline.h"
+#include "gfx/screen.h"
+#include "scenes/knobs.h"
 
 using std::numbers::pi;
 

@@ -39,7 +39,7 @@
 #include "gfx/image_store.h"
 #include "gfx/precalc.h"
 #include "scenes/scenes.h"
-#include "timeline/timeline.h"
+#include "scenes/knobs.h"
 
 uint32_t meadow_title_textures[4];
 

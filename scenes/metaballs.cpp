@@ -48,7 +48,7 @@
 #include "gfx/draw.h"
 #include "gfx/precalc.h"
 #include "scenes/scenes.h"
-#include "timeline/timeline.h"
+#include "scenes/knobs.h"
 
 using std::numbers::pi;
 

@@ -59,8 +59,8 @@
 #include "gfx/models.h"
 #include "gfx/precalc.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
-#include "timeline/timeline.h"
+#include "gfx/screen.h"
+#include "scenes/knobs.h"
 
 uint32_t projector_textures[PROJECTOR_TEXTURE_COUNT];
 

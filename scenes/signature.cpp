@@ -24,7 +24,7 @@
 #include "gfx/draw.h"
 #include "gfx/image_store.h"
 #include "scenes/scenes.h"
-#include "timeline/timeline.h"
+#include "scenes/knobs.h"
 
 static uint32_t signature_tex;
 

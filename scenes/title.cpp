@@ -19,8 +19,8 @@
 
 #include "gfx/draw.h"
 #include "gfx/image_store.h"
+#include "scenes/knobs.h"
 #include "scenes/scenes.h"
-#include "timeline/timeline.h"
 
 static uint32_t title_tex[3];
 static int32_t gifts_w, gifts_h, caption_w, caption_h;
@@ -93,4 +93,10 @@ void title_draw()
     picture_quad(caption_w, caption_h, -caption_w / 2, -190 - caption_h / 2, caption_w / 2, caption_h / 2 - 190);
 
     add_white(knobs.knob[3] / 127.0);
+}
+
+void title_draw_at_rest()
+{
+    knobs.knob[0] = knobs.knob[1] = knobs.knob[2] = 127.0;
+    title_draw();
 }

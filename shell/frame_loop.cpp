@@ -16,7 +16,7 @@
 
 static bool running = true;
 // One captured frame, RGB bottom row first; filled by glReadPixels.
-static uint8_t frame_pixels[SHELL_FRAME_BYTES];
+static uint8_t frame_pixels[SCREEN_FRAME_BYTES];
 
 // The frame log (QUILL_FRAME_LOG=FILE): one line per presented frame, taken
 // just after the swap, for measuring how the show runs live. stdio writes it
@@ -109,8 +109,8 @@ void frame_loop()
         const SceneId scene = timeline_frame(pos);
 
         if (capture_mode == CAPTURE_FRAMES) {
-            glReadPixels(0, 0, 800, 600, GL_RGB, GL_UNSIGNED_BYTE, frame_pixels);
-            if (write_fully(SHELL_CAPTURE_FD, frame_pixels, SHELL_FRAME_BYTES) != 0) capture_write_failed(errno);
+            glReadPixels(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, frame_pixels);
+            if (write_fully(CAPTURE_FD, frame_pixels, SCREEN_FRAME_BYTES) != 0) capture_write_failed(errno);
         }
         SDL_GL_SwapBuffers();
         if (frame_log) log_frame(pos, scene);

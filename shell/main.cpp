@@ -12,6 +12,7 @@
 
 #include "audio/audio_device.h"
 #include "gfx/precalc.h"
+#include "scenes/registry.h"
 #include "shell/shell.h"
 
 int main(int argc, char **argv)
@@ -22,8 +23,8 @@ int main(int argc, char **argv)
     if (cl.help) return print_usage();
     if (cl.version) return print_version();
 
-    startup_video(argc, argv, 800, 600);
-    precalculate();
+    startup_video(argc, argv, SCREEN_WIDTH, SCREEN_HEIGHT);
+    precalculate(scene_precalc);
     audio_init();
     for (int i = 0; i < 2; ++i) {
         glClear(GL_COLOR_BUFFER_BIT);

@@ -9,6 +9,7 @@
 #include "audio/sequencer.h"
 #include "audio/song.h"
 #include "gfx/precalc.h"
+#include "scenes/registry.h"
 #include "shell/shell.h"
 
 KnobBank replay_open_video(const char *program_name)
@@ -18,7 +19,7 @@ KnobBank replay_open_video(const char *program_name)
     char *video_args[] = {program, windowed, nullptr};
     startup_video(2, video_args, REPLAY_WIDTH, REPLAY_HEIGHT);
     capture_mode = CAPTURE_FRAMES;
-    precalculate();
+    precalculate(scene_precalc);
     const KnobBank start_knobs = knobs;
     for (int i = 0; i < 2; ++i) {
         glClear(GL_COLOR_BUFFER_BIT);

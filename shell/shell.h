@@ -2,22 +2,15 @@
 // textures used by the glow, the frame loop with its keyboard controls, and
 // the two capture streams on file descriptor 7.
 //
-// Main thread only. The globals below are written during start-up and read by
-// the drawing helpers, the audio layer (capture_mode) and the frame loop.
+// Main thread only. Start-up hands what the layers below need down to them:
+// the window's size and screen textures to gfx/screen, the capture mode to
+// audio/capture.
 #pragma once
 
 #include <cstdint>
 
-inline constexpr int SHELL_CAPTURE_FD = 7;
-inline constexpr int SHELL_FRAME_BYTES = 800 * 600 * 3;
-inline constexpr int SHELL_SCANLINE_BYTES = 1024;
-
-enum CaptureMode : uint8_t { CAPTURE_NONE = 0, CAPTURE_SOUND = 1, CAPTURE_FRAMES = 2 };
-
-extern int32_t screen_width, screen_height;
-extern uint8_t capture_mode;
-extern uint8_t scanline_row[SHELL_SCANLINE_BYTES];
-extern uint32_t screen_copy_tex, glow_tex, glow_mask_tex;
+#include "audio/capture.h"
+#include "gfx/screen.h"
 
 struct CommandLine {
     bool windowed;
@@ -36,10 +29,9 @@ CommandLine parse_command_line(int argc, char **argv);
 int print_usage();
 int print_version();
 
-// Opens the window (exits with status 1 and a message on failure), fills
-// scanline_row and creates the screen textures.
+// Opens the window (exits with status 1 and a message on failure) and sets
+// up the screen's resources (screen_init).
 void startup_video(int argc, char **argv, int32_t width, int32_t height);
-void create_screen_textures();
 // Runs until Escape, q, a window-close event or the end of the song.
 void frame_loop();
 
@@ -47,8 +39,3 @@ void frame_loop();
 // the reader went away for EPIPE, else that writing failed and why) and exits
 // with status 1.
 [[noreturn]] void capture_write_failed(int err);
-
-// Writes all n bytes to fd, retrying partial writes and EINTR.
-// Returns 0, or -1 with errno set when the descriptor fails for good (EPIPE:
-// the reader of a pipe went away).
-int write_fully(int fd, const void *data, long n);

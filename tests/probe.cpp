@@ -7,9 +7,10 @@
 // goes to the file named by QUILL_PROBE_LOG (nothing is written without it).
 //
 // How it hooks in, without touching the program's sources: the link wraps
-// (ld --wrap) timeline_frame, the ten scene drawing routines, SDL_PollEvent
-// and the C allocation functions for every call made from our objects. The
-// wraps record and call straight through. operator new and delete are
+// (ld --wrap) timeline_frame, SDL_PollEvent and the C allocation functions
+// for every call made from our objects. The wraps record and call straight
+// through; the scene a frame drew is the one timeline_frame reports, named
+// as the scene registry names it. operator new and delete are
 // replaced here; the replacement counts an allocation as ours when the first
 // caller outside libstdc++ lies in this executable, so a std::vector growing
 // in a scene counts, while Mesa, LLVM's JIT and SDL (which allocate inside
@@ -24,7 +25,7 @@
 //
 // Log format, one line per frame:
 //   frame <index> buffer <buffer_count> order <order> row <row> playing <0|1>
-//         scene <scene id> key <SDL key symbol or 0> allocs <count>
+//         scene <registry name, "none" if no scene ran> key <SDL key symbol or 0> allocs <count>
 //         flag <scene_flag> shift <0|1>
 // then "allocs_after_first_frame <total>" and, per allocation recorded (at
 // most PROBE_MAX_SITES), "alloc_site <frame> 0x<code address>" for addr2line.
@@ -55,7 +56,7 @@ constexpr int32_t PROBE_MAX_SITES = 32;
 
 struct ProbeFrame {
     int32_t buffer_count, order, row, playing;
-    int32_t scene; // SceneId, -1 when no scene routine ran
+    int32_t scene; // SceneId, SCENE_COUNT when no scene routine ran
     int32_t key;   // key symbol of the key-down event handled, 0 for none
     int32_t allocs;
     int32_t flag;  // scene_flag after the frame's knob writes
@@ -132,8 +133,9 @@ void write_log()
     const int32_t frames = probe_frame_count < PROBE_MAX_FRAMES ? probe_frame_count : PROBE_MAX_FRAMES;
     for (int32_t i = 0; i < frames; ++i) {
         const ProbeFrame &p = probe_frames[i];
-        std::fprintf(f, "frame %d buffer %d order %d row %d playing %d scene %d key %d allocs %d flag %d shift %d\n",
-                     i, p.buffer_count, p.order, p.row, p.playing, p.scene, p.key, p.allocs, p.flag, p.shift);
+        std::fprintf(f, "frame %d buffer %d order %d row %d playing %d scene %s key %d allocs %d flag %d shift %d\n",
+                     i, p.buffer_count, p.order, p.row, p.playing, scene_name(SceneId(p.scene)), p.key, p.allocs,
+                     p.flag, p.shift);
     }
     if (probe_frame_count > PROBE_MAX_FRAMES) std::fprintf(f, "frames_not_recorded %d\n", probe_frame_count - frames);
     std::fprintf(f, "allocs_after_first_frame %lld\n", static_cast<long long>(probe_allocs.load()));
@@ -163,11 +165,6 @@ void publish_now(const SongPosition &pos)
     return std::atexit(write_log) == 0;
 }();
 
-void record_scene(SceneId id)
-{
-    if (ProbeFrame *f = current_frame()) f->scene = id;
-}
-
 } // namespace
 
 // --- Frames, scenes and keys -------------------------------------------------
@@ -178,10 +175,14 @@ SceneId __wrap__Z14timeline_frameRK12SongPosition(const SongPosition &pos)
 {
     ++probe_frame_count;
     if (ProbeFrame *f = current_frame())
-        *f = {pos.buffer_count, pos.order, pos.row, pos.playing, -1, probe_pending_key, 0, 0, probe_pending_shift};
+        *f = {pos.buffer_count, pos.order, pos.row, pos.playing, SCENE_COUNT, probe_pending_key, 0, 0,
+              probe_pending_shift};
     probe_pending_key = probe_pending_shift = 0;
     const SceneId drawn = __real__Z14timeline_frameRK12SongPosition(pos);
-    if (ProbeFrame *f = current_frame()) f->flag = knobs.scene_flag;
+    if (ProbeFrame *f = current_frame()) {
+        f->scene = drawn;
+        f->flag = knobs.scene_flag;
+    }
     publish_now(pos);
     probe_armed = true;
     return drawn;
@@ -198,25 +199,6 @@ int __wrap_SDL_PollEvent(SDL_Event *ev)
     return got;
 }
 }
-
-#define PROBE_SCENE(mangled, params, args, id)                                                                         \
-    extern "C" void __real_##mangled params;                                                                           \
-    extern "C" void __wrap_##mangled params                                                                            \
-    {                                                                                                                  \
-        record_scene(id);                                                                                              \
-        __real_##mangled args;                                                                                         \
-    }
-
-PROBE_SCENE(_Z10title_drawv, (), (), SCENE_TITLE)
-PROBE_SCENE(_Z14projector_drawd, (double t), (t), SCENE_PROJECTOR)
-PROBE_SCENE(_Z17meadow_title_drawd, (double t), (t), SCENE_MEADOW_TITLE)
-PROBE_SCENE(_Z14dotscreen_drawdi, (double t, int32_t n), (t, n), SCENE_DOTSCREEN)
-PROBE_SCENE(_Z15bump_scene_drawdi, (double t, int32_t n), (t, n), SCENE_BUMP)
-PROBE_SCENE(_Z15blob_scene_drawd, (double t), (t), SCENE_BLOB)
-PROBE_SCENE(_Z9eyes_drawd, (double t), (t), SCENE_EYES)
-PROBE_SCENE(_Z19metaball_scene_drawdi, (double t, int32_t n), (t, n), SCENE_METABALL)
-PROBE_SCENE(_Z11forest_drawd, (double t), (t), SCENE_FOREST)
-PROBE_SCENE(_Z14signature_drawd, (double t), (t), SCENE_SIGNATURE)
 
 // --- Allocations ---------------------------------------------------------------
 

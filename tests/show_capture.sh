@@ -50,22 +50,22 @@ fi
 # One moment in every section, with the scene that draws it:
 #   time  scene  what
 moments=(
-    "3.0    0 title"
-    "30.0   1 projector room"
-    "60.0   1 projector room, monochrome"
-    "80.0   2 meadow title"
-    "100.0  3 dot screen"
-    "118.0  3 dot screen, flag set"
-    "135.0  4 bump tunnel"
-    "160.0  5 blob tube"
-    "190.0  7 metaballs"
-    "210.0  6 eyes and helix"
-    "235.0  8 forest"
-    "243.3  3 forest: dot-screen cut-away"
-    "243.7  7 forest: metaball cut-away"
-    "251.6  5 forest: blob cut-away"
-    "254.5  4 forest: bump cut-away"
-    "266.0  9 signature"
+    "3.0    title        title"
+    "30.0   projector    projector room"
+    "60.0   projector    projector room, monochrome"
+    "80.0   meadow_title meadow title"
+    "100.0  dotscreen    dot screen"
+    "118.0  dotscreen    dot screen, flag set"
+    "135.0  bump         bump tunnel"
+    "160.0  blob         blob tube"
+    "190.0  metaballs    metaballs"
+    "210.0  eyes         eyes and helix"
+    "235.0  forest       forest"
+    "243.3  dotscreen    forest: dot-screen cut-away"
+    "243.7  metaballs    forest: metaball cut-away"
+    "251.6  blob         forest: blob cut-away"
+    "254.5  bump         forest: bump cut-away"
+    "266.0  signature    signature"
 )
 times=()
 for m in "${moments[@]}"; do read -r t _ <<<"$m"; times+=("$t"); done

@@ -112,7 +112,7 @@ check "every frame drawn by its section's scene" awk -f "$(dirname "$0")/show_se
 # blob, metaballs, forest, signature) f sets it and Shift+f clears it in the
 # frame that handles the key; elsewhere the schedule writes its own value.
 check "f sets and Shift+f clears the flag" awk -v key=$KEY_F '
-    $1 == "frame" && $14 == key && ($12 == 0 || $12 == 4 || $12 == 5 || $12 == 7 || $12 == 8 || $12 == 9) {
+    $1 == "frame" && $14 == key && $12 ~ /^(title|bump|blob|metaballs|forest|signature)$/ {
         tried++; if ($18 != 1 - $20) { printf "frame %d: flag %d after f with shift %d\n", $2, $18, $20; bad++ } }
     END { printf "flag checked in %d frames\n", tried; exit bad > 0 || tried < 6 }' "$log"
 

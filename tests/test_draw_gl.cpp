@@ -95,7 +95,7 @@ protected:
         startup_video(2, argv, W, H);
         opened = true;
     }
-    void SetUp() override { glPushAttrib(0x69C9); }
+    void SetUp() override { glPushAttrib(SCENE_ATTRIB_MASK); }
     void TearDown() override { glPopAttrib(); }
 };
 

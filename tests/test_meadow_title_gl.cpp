@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "gfx/draw.h"
 #include "gfx/precalc.h"
 #include "scenes/meadow_title.h"
 #include "scenes/scenes.h"
@@ -37,7 +38,7 @@ Frame draw_meadow_title(double t, double k1, double k6, double k7)
     knobs.knob[4] = 127.0;
     knobs.knob[6] = k6;
     knobs.knob[7] = k7;
-    glPushAttrib(TIMELINE_ATTRIB_MASK);
+    glPushAttrib(SCENE_ATTRIB_MASK);
     meadow_title_draw(t);
     glPopAttrib();
     return read_frame();
@@ -50,7 +51,7 @@ protected:
         char prog[] = "test_meadow_title_gl", windowed[] = "-w";
         char *argv[] = {prog, windowed, nullptr};
         startup_video(2, argv, W, H);
-        precalculate();
+        precalculate(scene_precalc);
     }
 };
 

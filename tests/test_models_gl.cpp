@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "gfx/draw.h"
 #include "gfx/models.h"
 #include "shell/shell.h"
 
@@ -25,7 +26,7 @@ protected:
         static char *argv[] = {arg0, arg1, nullptr};
         startup_video(2, argv, W, H);
     }
-    void SetUp() override { glPushAttrib(0x69C9); }
+    void SetUp() override { glPushAttrib(SCENE_ATTRIB_MASK); }
     void TearDown() override { glPopAttrib(); }
 };
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "gfx/draw.h"
 #include "gfx/image_store.h"
 #include "gfx/precalc.h"
 #include "scenes/projector.h"
@@ -63,7 +64,7 @@ void set_knobs(double k0, double k1, double k3, uint8_t flag)
 
 Frame draw_projector(double t)
 {
-    glPushAttrib(TIMELINE_ATTRIB_MASK);
+    glPushAttrib(SCENE_ATTRIB_MASK);
     projector_draw(t);
     glPopAttrib();
     return read_frame();
@@ -95,7 +96,7 @@ protected:
         char prog[] = "test_projector_gl", windowed[] = "-w";
         char *argv[] = {prog, windowed, nullptr};
         startup_video(2, argv, W, H);
-        precalculate();
+        precalculate(scene_precalc);
     }
 };
 

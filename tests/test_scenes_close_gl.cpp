@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "gfx/draw.h"
 #include "gfx/precalc.h"
 #include "scenes/eyes.h"
 #include "scenes/forest.h"
@@ -50,7 +51,7 @@ Frame read_frame()
 // Draws one frame of a scene the way the timeline does, after setting knobs.
 template <typename Draw> Frame draw_frame(Draw draw)
 {
-    glPushAttrib(TIMELINE_ATTRIB_MASK);
+    glPushAttrib(SCENE_ATTRIB_MASK);
     draw();
     glPopAttrib();
     return read_frame();
@@ -65,7 +66,7 @@ protected:
         static char arg0[] = "test", arg1[] = "-w";
         static char *argv[] = {arg0, arg1, nullptr};
         startup_video(2, argv, W, H);
-        precalculate();
+        precalculate(scene_precalc);
         opened = true;
     }
     void SetUp() override { knobs = {}; }
@@ -145,7 +146,7 @@ TEST_F(CloseScenes, HazeDiscAddsNothingSeenEdgeOn)
     // its plane contains the viewing direction (m[10] = 0) it must vanish,
     // though it still covers pixels.
     for (double turn : {90.0, 60.0}) {
-        glPushAttrib(TIMELINE_ATTRIB_MASK);
+        glPushAttrib(SCENE_ATTRIB_MASK);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
         glMatrixMode(GL_PROJECTION);

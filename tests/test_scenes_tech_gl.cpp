@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "gfx/draw.h"
 #include "gfx/precalc.h"
 #include "gfx/subdiv_mesh.h"
 #include "scenes/blob.h"
@@ -70,7 +71,7 @@ protected:
         char prog[] = "test_scenes_tech_gl", windowed[] = "-w";
         char *argv[] = {prog, windowed, nullptr};
         startup_video(2, argv, W, H);
-        precalculate();
+        precalculate(scene_precalc);
     }
     void SetUp() override { ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)); }
     void TearDown() override { EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)); }
@@ -96,7 +97,7 @@ TEST_F(TechScenes, BlobSunburstDarkensEverySecondRayAndTurns)
         // After u = 1/80 the rim has turned back by one step: the parity flips.
         const int flip = u > 0.0;
         set_knobs({{3, 127.0}});
-        glPushAttrib(TIMELINE_ATTRIB_MASK);
+        glPushAttrib(SCENE_ATTRIB_MASK);
         blob_mesh_draw(u);
         glPopAttrib();
         const Frame dark = read_frame();
@@ -107,7 +108,7 @@ TEST_F(TechScenes, BlobSunburstDarkensEverySecondRayAndTurns)
                 expect_rgb(ray_pixel(dark, i), 230, 135, 77, 2, "bright ray");
         }
         set_knobs({{3, 0.0}});
-        glPushAttrib(TIMELINE_ATTRIB_MASK);
+        glPushAttrib(SCENE_ATTRIB_MASK);
         blob_mesh_draw(u);
         glPopAttrib();
         const Frame bright = read_frame();
@@ -121,7 +122,7 @@ TEST_F(TechScenes, BlobFrameShowsTheTubeAndHasNoMemory)
 {
     set_knobs({{3, 127.0}});
     auto draw = [](double t) {
-        glPushAttrib(TIMELINE_ATTRIB_MASK);
+        glPushAttrib(SCENE_ATTRIB_MASK);
         blob_scene_draw(t);
         glPopAttrib();
         return read_frame();
@@ -169,7 +170,7 @@ TEST_F(TechScenes, BumpFrameHasNoMemoryAndTheFlashIsLast)
 {
     auto draw = [](double t, int32_t n, double flash) {
         set_knobs({{6, flash}});
-        glPushAttrib(TIMELINE_ATTRIB_MASK);
+        glPushAttrib(SCENE_ATTRIB_MASK);
         bump_scene_draw(t, n);
         glPopAttrib();
         return read_frame();
@@ -205,7 +206,7 @@ TEST_F(TechScenes, BumpFrameHasNoMemoryAndTheFlashIsLast)
 Frame draw_dotscreen(double t, int32_t n, uint8_t flag)
 {
     set_knobs({}, flag);
-    glPushAttrib(TIMELINE_ATTRIB_MASK);
+    glPushAttrib(SCENE_ATTRIB_MASK);
     dotscreen_draw(t, n);
     glPopAttrib();
     return read_frame();

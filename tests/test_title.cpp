@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "gfx/draw.h"
 #include "gfx/precalc.h"
 #include "scenes/scenes.h"
 #include "shell/shell.h"
@@ -28,7 +29,7 @@ const uint8_t *draw_title(double k0, double k1, double k2, double k3)
     knobs.knob[1] = k1;
     knobs.knob[2] = k2;
     knobs.knob[3] = k3;
-    glPushAttrib(TIMELINE_ATTRIB_MASK);
+    glPushAttrib(SCENE_ATTRIB_MASK);
     title_draw();
     glPopAttrib();
     glReadPixels(0, 0, PIC_W, PIC_H, GL_RGB, GL_UNSIGNED_BYTE, frame.data());
@@ -42,7 +43,7 @@ protected:
         char prog[] = "test_title", windowed[] = "-w";
         char *argv[] = {prog, windowed, nullptr};
         startup_video(2, argv, PIC_W, PIC_H);
-        precalculate();
+        precalculate(scene_precalc);
     }
 };
 

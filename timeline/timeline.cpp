@@ -31,8 +31,6 @@
 
 #include "audio/audio_device.h"
 
-KnobBank knobs = {};
-
 // ---------------------------------------------------------------------------
 // Ramps
 
@@ -358,11 +356,4 @@ SceneCall timeline_decide(const SongPosition &pos, KnobBank *bank)
     call.t = form.scene == SCENE_TITLE ? 0.0 : form.t_scale * c.t + form.t_offset;
     call.n = n_value(form.n, c);
     return call;
-}
-
-const char *scene_name(SceneId scene)
-{
-    static const char *const names[SCENE_COUNT] = {"title", "projector", "meadow_title", "dotscreen", "bump",
-                                                   "blob",  "eyes",      "metaballs",    "forest",    "signature"};
-    return scene < SCENE_COUNT ? names[scene] : "none";
 }

@@ -7,52 +7,16 @@
 // timeline_frame (timeline_frame.cpp) wraps that decision in the GL attribute
 // bracket and calls the scene.
 //
-// Main thread only; no state of its own beyond the KnobBank. Never allocates.
+// Main thread only; no state of its own (it writes the knob bank). Never
+// allocates.
 #pragma once
 
 #include <cstdint>
 
+#include "scenes/knobs.h"
+#include "scenes/registry.h"
+
 struct SongPosition;
-
-// Eight scene parameters on a nominal 0..127 scale and a per-section switch.
-// All zero at program start. Written by the timeline every frame, by the
-// precalculation once and by the f key; read by the scenes (divided by 127).
-// A knob that the current section does not write keeps its value, so the bank
-// carries state from section to section.
-struct KnobBank {
-    double knob[8];
-    uint8_t scene_flag;
-};
-
-extern KnobBank knobs;
-
-// Attribute groups saved around every set-up call and every frame's scene
-// call: current, polygon, lighting, fog, depth buffer, viewport, enable and
-// colour buffer. Matrices and texture bindings are not saved.
-inline constexpr uint32_t TIMELINE_ATTRIB_MASK = 0x69C9;
-
-// The ten scenes, in the order their set-ups run.
-enum SceneId : uint8_t {
-    SCENE_TITLE,
-    SCENE_PROJECTOR,
-    SCENE_MEADOW_TITLE,
-    SCENE_DOTSCREEN,
-    SCENE_BUMP,
-    SCENE_BLOB,
-    SCENE_EYES,
-    SCENE_METABALL,
-    SCENE_FOREST,
-    SCENE_SIGNATURE,
-    SCENE_COUNT
-};
-
-// One frame's decision: which scene routine to call and with what. The title
-// takes no arguments (t and n are 0); scenes taking only a time ignore n.
-struct SceneCall {
-    SceneId scene;
-    double t;  // scene time in seconds
-    int32_t n; // view selector for the scenes that take one
-};
 
 // The song clock as the schedule sees it, derived from a published position.
 struct SongClock {
@@ -79,13 +43,7 @@ double song_curve(int32_t o1, int32_t r1, int32_t o2, int32_t r2, double t);
 // the scene call. Pure: no GL, no globals besides *bank.
 SceneCall timeline_decide(const SongPosition &pos, KnobBank *bank);
 
-// Pushes TIMELINE_ATTRIB_MASK, decides into `knobs`, calls exactly one scene
-// routine, pops the attributes and returns the scene it drew. Needs the GL
-// context.
+// Pushes SCENE_ATTRIB_MASK, decides into `knobs`, calls exactly one scene
+// routine through the registry, pops the attributes and returns the scene it
+// drew. Needs the GL context.
 SceneId timeline_frame(const SongPosition &pos);
-
-// A short lower-case name of the scene ("title", "projector", ...), for logs.
-const char *scene_name(SceneId scene);
-
-// Calls the drawing routine named by call (GL context current; no bracket).
-void scene_dispatch(const SceneCall &call);

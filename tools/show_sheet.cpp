@@ -31,11 +31,6 @@ const Rgb SHEET_BACKGROUND{0.09, 0.09, 0.1};
 const Rgb LABEL_INK{0.92, 0.92, 0.88};
 const Rgb TIME_INK{0.62, 0.64, 0.7};
 
-const char *const SCENE_NAMES[SCENE_COUNT] = {
-    "title",           "projector room", "meadow title", "dot screen", "bump tunnel",
-    "blob tube",       "eyes and helix", "fur metaballs", "forest",    "signature",
-};
-
 struct Shot {
     double elapsed;
     SceneId scene;
@@ -107,7 +102,7 @@ int main(int argc, char **argv)
         char time[32];
         std::snprintf(time, sizeof time, "%d:%04.1f", int(s.elapsed) / 60, s.elapsed - 60 * (int(s.elapsed) / 60));
         const Mask time_text = text_render(font, time, 12.0, TextStyle{});
-        const Mask scene_text = text_render(font, SCENE_NAMES[s.scene], 12.0, TextStyle{});
+        const Mask scene_text = text_render(font, scene_registry[s.scene].label, 12.0, TextStyle{});
         const int baseline = y0 + THUMB_H + 4;
         canvas_blend(sheet, time_text, x0, baseline, TIME_INK);
         canvas_blend(sheet, scene_text, x0 + THUMB_W - scene_text.w, baseline, LABEL_INK);

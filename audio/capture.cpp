@@ -1,0 +1,27 @@
+// The capture mode and the descriptor writer; see capture.h.
+#include "audio/capture.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+uint8_t capture_mode = CAPTURE_NONE;
+
+int write_fully(int fd, const void *data, long n)
+{
+    const uint8_t *p = static_cast<const uint8_t *>(data);
+    while (n > 0) {
+        const ssize_t done = write(fd, p, size_t(n));
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (done == 0) { // nothing written and no error: it would never finish
+            errno = EIO;
+            return -1;
+        }
+        p += done;
+        n -= done;
+    }
+    return 0;
+}

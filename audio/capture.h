@@ -1,0 +1,25 @@
+// The capture streams: which one the command line chose, and the writer that
+// both of them use on file descriptor 7.
+//
+// Sound capture (-ds) writes every rendered audio block there, from the audio
+// layer; frame capture (-dg) writes every frame's pixels, from the frame
+// loop. Both advance the show by exactly one audio block per frame instead of
+// following the wall clock. Whoever starts the program opens descriptor 7.
+//
+// capture_mode is set once by start-up, before the audio device opens, and
+// only read afterwards. Nothing here allocates.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int CAPTURE_FD = 7;
+
+enum CaptureMode : uint8_t { CAPTURE_NONE = 0, CAPTURE_SOUND = 1, CAPTURE_FRAMES = 2 };
+
+// CAPTURE_NONE at program start.
+extern uint8_t capture_mode;
+
+// Writes all n bytes to fd, retrying partial writes and EINTR.
+// Returns 0, or -1 with errno set when the descriptor fails for good (EPIPE:
+// the reader of a pipe went away).
+int write_fully(int fd, const void *data, long n);

@@ -1,0 +1,4 @@
+// The knob bank; see knobs.h.
+#include "scenes/knobs.h"
+
+KnobBank knobs = {};
