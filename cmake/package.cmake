@@ -2,17 +2,14 @@
 # programs, the manual page, the desktop entry and the icon under the prefix;
 # `cpack -G DEB` in the build tree makes a Debian package of the same files.
 # The manual page (version filled in, compressed), the changelog (compressed)
-# and the icon (painted by tools/icongen) are made into the build tree from
-# the sources in data/package/.
+# and the icon (painted by tools/generators/images/icongen) are made into the
+# build tree from the sources in data/package/.
 include(GNUInstallDirs)
 
 set(QUILL_PACKAGE_SOURCE ${CMAKE_SOURCE_DIR}/data/package)
 set(QUILL_PACKAGE_DIR ${CMAKE_BINARY_DIR}/generated/package)
 file(MAKE_DIRECTORY ${QUILL_PACKAGE_DIR})
 
-# --help and --version; only this file is rebuilt when the version changes.
-target_sources(quillmora_core PRIVATE shell/usage.cpp)
-set_source_files_properties(shell/usage.cpp PROPERTIES COMPILE_DEFINITIONS "QUILL_VERSION=\"${PROJECT_VERSION}\"")
 
 # The package's version is the project's: the changelog's newest entry must say so.
 file(STRINGS ${QUILL_PACKAGE_SOURCE}/changelog quill_changelog_top LIMIT_COUNT 1)
@@ -46,9 +43,6 @@ foreach(helper IN LISTS QUILL_HELPERS)
 endforeach()
 
 # The icon, painted from its recipe by the pictures' own painter.
-add_executable(icongen tools/icongen.cpp tools/png_write.cpp)
-target_compile_options(icongen PRIVATE ${QUILL_WARNINGS})
-target_link_libraries(icongen PRIVATE quill_image_painter quill_atomic_file ZLIB::ZLIB)
 add_custom_command(
   OUTPUT ${QUILL_PACKAGE_DIR}/quillmora.png
   COMMAND icongen ${QUILL_PACKAGE_SOURCE}/icon.txt ${QUILL_PACKAGE_DIR}/quillmora.png
@@ -93,6 +87,3 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)
 
-# The package built, checked and its program run, unpacked (starts its own Xvfb).
-add_test(NAME package COMMAND bash ${CMAKE_SOURCE_DIR}/tests/test_package.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(package PROPERTIES LABELS "gl;package" TIMEOUT 300)

@@ -1,7 +1,7 @@
 // The embedded image store: key lookup over the generated image blob and the
 // two texture upload routines.
 //
-// The pixels come from tools/imagegen, which paints data/images/images.txt at
+// The pixels come from tools/generators/images/imagegen, which paints data/images/images.txt at
 // build time into one blob (a 128-byte origin line, then every keyed picture on
 // a 16-byte boundary) and a table of {key, width, height, offset} in lookup
 // order. Nothing here decodes or copies: the lookup hands out pointers into

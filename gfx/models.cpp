@@ -1,4 +1,4 @@
-// The show's static models, read from the tables tools/modelgen embeds.
+// The show's static models, read from the tables tools/generators/models/modelgen embeds.
 #include "gfx/models.h"
 
 #include <GL/gl.h>

@@ -2,7 +2,7 @@
 // lens barrel, bracket, film strips, table, curtains, screen border), the
 // six-armed jack of the dot screen and the fir tree of the forest.
 //
-// They are generated at build time by tools/modelgen from the recipes in
+// They are generated at build time by tools/generators/models/modelgen from the recipes in
 // data/models/ and embedded read-only; nothing here is computed at run time,
 // allocated or freed. Every model is drawn as it is stored, through
 // draw_indexed_mesh with its translation (the projector body, which carries

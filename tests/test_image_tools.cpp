@@ -1,10 +1,10 @@
 // The image generator's toolkit: periodic noise, mask operations, text
 // fitting, the recipe reader and the PNG writer. These run at build time, so
 // a fault here shows up as a wrong picture rather than a crash.
-#include "tools/png_write.h"
-#include "tools/image_raster.h"
-#include "tools/image_recipe.h"
-#include "tools/image_text.h"
+#include "tools/common/png_write.h"
+#include "tools/generators/images/image_raster.h"
+#include "tools/generators/images/image_recipe.h"
+#include "tools/generators/images/image_text.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -10,7 +10,7 @@
 
 #include "gfx/image_store.h"
 #include "gfx/models.h"
-#include "tools/model_build.h"
+#include "tools/generators/models/model_build.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "audio/audio_device.h"
 #include "tests/test_shot_title_picture.h"
-#include "tools/png_write.h"
+#include "tools/common/png_write.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "tools/song_source.h"
+#include "tools/generators/song/song_source.h"
 
 namespace {
 

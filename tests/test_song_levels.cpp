@@ -15,7 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tools/song_meter.h"
+#include "tools/dev/song_meter.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test but the long checks
-# (label long: tools/long_checks.sh runs those; GL tests start their own Xvfb).
+# (label long: tools/dev/long_checks.sh runs those; GL tests start their own Xvfb).
 #
 #   1. the normal build (build/); then, while the AddressSanitizer and
 #      UndefinedBehaviorSanitizer build (build-sanitize/) compiles at the
@@ -16,7 +16,7 @@
 # `--quick` skips the sanitizer build, and other arguments go to ctest, e.g.
 # `-L gl`. QUILL_WERROR=ON in the environment turns warnings into errors (CI).
 # QUILL_ALSO_BUILD="gcc:Release ..." compiles those configurations too, at
-# the lowest priority beside the tests, as tools/build_matrix.sh does (CI).
+# the lowest priority beside the tests, as tools/dev/build_matrix.sh does (CI).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 quick=0
@@ -52,7 +52,8 @@ sanitizer_build() {
     local known name t wanted=() programs=
     known=$(ninja -C "$san" -t targets all | sed -n 's/^\([^ :/]*\): CXX_EXECUTABLE_LINKER.*/\1/p')
     for name in $(cd "$san" && ctest -N -LE "gl|e2e|$exclude" "${args[@]}" | sed -n 's/^ *Test *#[0-9]*: //p'); do
-        programs+=$(grep -F "add_test([=[$name]=] " "$san/CTestTestfile.cmake" | grep -o "\"$san/[A-Za-z0-9_.+-]*\"")$'\n'
+        programs+=$(find "$san" -name CTestTestfile.cmake -exec grep -hF "add_test([=[$name]=] " {} + |
+            grep -o "\"$san/[A-Za-z0-9_.+-]*\"")$'\n'
     done
     for t in $(tr -d '"' <<<"$programs" | xargs -n1 basename | sort -u); do
         grep -qx "$t" <<<"$known" && wanted+=("$t")
@@ -71,7 +72,7 @@ side_builds() {
     fi
     local config
     for config in ${QUILL_ALSO_BUILD:-}; do
-        bash "$QUILL_ROOT/tools/build_matrix.sh" --compilers "${config%%:*}" --types "${config#*:}" || return 1
+        bash "$QUILL_ROOT/tools/dev/build_matrix.sh" --compilers "${config%%:*}" --types "${config#*:}" || return 1
     done
 }
 (

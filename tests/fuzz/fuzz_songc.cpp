@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/song_source.h"
+#include "tools/generators/song/song_source.h"
 
 namespace {
 
