@@ -99,13 +99,9 @@ for word in $(awk '/^  -/ { print $1 } /^Environment:/ { env = 1; next } /^$/ { 
 done
 [ "$(grep -c '^  -' "$work/help")" -ge 5 ] || fail "--help lists fewer switches than the program has"
 
-for n in $(seq 150 199); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break
-done
-Xvfb ":$n" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$n"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source "$(dirname "$0")/../tools/setup.sh"
+quill_start_xvfb || fail "no X server"
+xvfb_pid=$QUILL_XVFB_PID
 # One second of frames (44100/1024 a second), then the reader goes away: the
 # same bytes from the packaged program as from the one in the build tree.
 frame=$((800 * 600 * 3)) frames=43

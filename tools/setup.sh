@@ -63,17 +63,22 @@ quill_play() {
     QUILL_SILENT_FALLBACK=1 "$@"
 }
 
-# Starts a private Xvfb and exports DISPLAY; -noreset keeps it up while SDL 1.2
-# disconnects and reconnects during start-up.
+# Starts a private Xvfb (screen size $1, default 1024x768x24), exports
+# DISPLAY and sets QUILL_XVFB_PID. The server picks a free display number
+# itself and says which once it listens (-displayfd), so servers started side
+# by side never race for one. -noreset keeps it up while SDL 1.2 disconnects
+# and reconnects during start-up.
 quill_start_xvfb() {
-    local n
-    for n in $(seq 50 99); do
-        [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || break
-    done
-    Xvfb ":$n" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+    local screen=${1:-1024x768x24} number_file n=
+    number_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 "$screen" -noreset -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
     QUILL_XVFB_PID=$!
+    for _ in $(seq 100); do
+        n=$(head -n 1 "$number_file")
+        [ -n "$n" ] && break
+        sleep 0.1
+    done
+    rm -f "$number_file"
+    [ -n "$n" ] || { echo "Xvfb did not start" >&2; return 1; }
     export DISPLAY=":$n"
-    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
-    echo "Xvfb did not start" >&2
-    return 1
 }

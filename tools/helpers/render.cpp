@@ -38,6 +38,7 @@
 #include "shell/shell.h"
 #include "timeline/timeline.h"
 #include "tools/common/atomic_file.h"
+#include "tools/common/song_time.h"
 
 static constexpr int RENDER_FD = 7;
 
@@ -55,10 +56,8 @@ static void usage()
 
 static double parse_seconds(const char *arg)
 {
-    char *end = nullptr;
-    errno = 0;
-    const double t = std::strtod(arg, &end);
-    if (end == arg || *end != '\0' || errno != 0 || !std::isfinite(t) || t < 0.0 || t > 1.0e6) {
+    double t = 0.0;
+    if (!parse_song_seconds(arg, &t)) {
         fprintf(stderr, "quillmora-render: not a song time in seconds: %s\n", arg);
         exit(2);
     }

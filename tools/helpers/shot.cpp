@@ -49,6 +49,7 @@
 #include "shell/replay.h"
 #include "timeline/timeline.h"
 #include "tools/common/png_write.h"
+#include "tools/common/song_time.h"
 
 static constexpr int32_t SHOT_WIDTH = REPLAY_WIDTH, SHOT_HEIGHT = REPLAY_HEIGHT;
 
@@ -85,10 +86,8 @@ static ShotOptions parse_options(int argc, char **argv)
             if (i + 1 >= argc) usage();
             opt.dir = argv[++i];
         } else {
-            char *end = nullptr;
-            errno = 0;
-            const double t = std::strtod(arg, &end);
-            if (end == arg || *end != '\0' || errno != 0 || !std::isfinite(t) || t < 0.0 || t > 1.0e6) {
+            double t = 0.0;
+            if (!parse_song_seconds(arg, &t)) {
                 fprintf(stderr, "quillmora-shot: not a song time in seconds: %s\n", arg);
                 exit(2);
             }
