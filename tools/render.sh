@@ -1,35 +1,58 @@
 #!/usr/bin/env bash
-# Renders the show, or one stretch of it, to an MP4 with its sound:
+# Renders the show, or one stretch of it, to a video file with its sound:
 #
-#   tools/render.sh [--from SECONDS] [--to SECONDS] [-o FILE] [--parts N]
-#                   [--size WxH] [--pad WxH]
+#   tools/render.sh [--preset NAME] [--from SECONDS] [--to SECONDS] [--fps RATE]
+#                   [--size WxH] [--pad WxH] [-o FILE] [--parts N]
 #
-# e.g. tools/render.sh --from 180 --to 200 -o forest.mp4. The frames are those
-# the program's frame capture (-dg) records, the sound that of exactly those
-# frames (build/quillmora-render), H.264 and AAC muxed by ffmpeg, under a
-# private X server. Without --from and --to it renders the whole show (FILE
-# defaults to quillmora.mp4). --parts N renders the stretch in N processes at
-# once, each with one llvmpipe thread, as consecutive pieces that are joined
-# at the end; the default is QUILL_RENDER_PARTS, else 2 (see the README for
-# why).
+# e.g. tools/render.sh --from 180 --to 200 -o forest.mp4, or
+# tools/render.sh --preset 1080p60 -o show.mp4. The frames are drawn by
+# build/quillmora-render, which plays the show as frame capture (-dg) does,
+# under a private X server; ffmpeg encodes them. Without --from and --to it
+# renders the whole show (FILE defaults to quillmora.mp4, quillmora.mkv for
+# the master).
+#
+# Presets, each a whole recipe (no --fps, --size or --pad beside one):
+#   1080p60  1440x1080 pillarboxed to 1920x1080, 60 fps, H.264 High 4.2,
+#            AAC 48 kHz 256 kbit/s, MP4
+#   2160p60  2880x2160 pillarboxed to 3840x2160, 60 fps, H.264 High 5.2,
+#            AAC 48 kHz 256 kbit/s, MP4
+#   master   800x600 at 44100/1024 fps, lossless: FFV1 RGB and FLAC 44.1 kHz
+#            in Matroska, decoding to the very frames and samples of -dg/-ds
+# Both H.264 presets: yuv420p, a closed GOP of half a second, the index at
+# the front of the file (faststart).
+#
+# Without a preset: H.264 High and AAC 44.1 kHz 192 kbit/s in MP4.
+# --fps RATE draws RATE frames a second of song time (24 to 240, whole or a
+# fraction such as 60000/1001), each as a display refreshing that often
+# shows the show; the default is the capture's own 44100/1024.
 # --size WxH scales the 800x600 picture to W x H with a lanczos filter (W:H
 # must be 4:3 give or take half a percent: a picture is never stretched).
 # --pad WxH pillarboxes (or letterboxes) the picture into a W x H frame: it is
 # scaled to fit, keeping its shape (to the --size given, if any), and centred
 # on black. W and H are even, at most 8192. Frames and sound are otherwise
 # unchanged.
+# Colours: RGB becomes YUV with the BT.709 matrix for frames 720 lines high
+# or more, BT.601 below, limited range, and the stream is tagged with the
+# matrix, BT.709 primaries and transfer (the program's colours are sRGB) and
+# the range; see docs/rendering.md.
+#
+# --parts N renders the stretch in N processes at once, each with one
+# llvmpipe thread, as consecutive pieces that are joined at the end; the
+# default is QUILL_RENDER_PARTS, else 2 (see docs/rendering.md for why).
 # Prints a progress line with an estimate of the time left. Builds what is
 # missing first, unless QUILL_RENDER_TOOL names a quillmora-render to use.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-from=0 to= out=$PWD/quillmora.mp4 parts=${QUILL_RENDER_PARTS:-2} size= pad=
-usage="usage: tools/render.sh [--from SECONDS] [--to SECONDS] [-o FILE] [--parts N] [--size WxH] [--pad WxH]"
+preset= from= to= fps= out= parts=${QUILL_RENDER_PARTS:-2} size= pad=
+usage="usage: tools/render.sh [--preset 1080p60|2160p60|master] [--from SECONDS] [--to SECONDS] [--fps RATE] [--size WxH] [--pad WxH] [-o FILE] [--parts N]"
 while [ $# -gt 0 ]; do
     [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
     case $1 in
+        --preset) preset=$2; shift 2 ;;
         --from) from=$2; shift 2 ;;
         --to) to=$2; shift 2 ;;
+        --fps) fps=$2; shift 2 ;;
         -o) out=$2; shift 2 ;;
         --parts) parts=$2; shift 2 ;;
         --size) size=$2; shift 2 ;;
@@ -39,6 +62,31 @@ while [ $# -gt 0 ]; do
 done
 case $parts in [1-9]) ;; *) echo "render.sh: --parts takes 1 to 9" >&2; exit 2 ;; esac
 
+# The recipe: frame rate (as quillmora-render takes it), sizes, codecs.
+kind=h264 gop= level= audio=(-c:a aac -b:a 192k) container=mp4
+case $preset in
+    '') ;;
+    1080p60 | 2160p60 | master)
+        [ -z "$fps$size$pad" ] ||
+            { echo "render.sh: --preset $preset sets the frame rate and size itself; leave out --fps, --size and --pad" >&2; exit 2; }
+        case $preset in
+            1080p60) fps=60 size=1440x1080 pad=1920x1080 gop=30 level=4.2 ;;
+            2160p60) fps=60 size=2880x2160 pad=3840x2160 gop=30 level=5.2 ;;
+            master) kind=ffv1 container=matroska audio=(-c:a flac) ;;
+        esac
+        [ $kind = h264 ] && audio=(-c:a aac -b:a 256k -af aresample=48000:resampler=soxr:precision=28) ;;
+    *) echo "render.sh: there is no preset '$preset'; the presets are 1080p60, 2160p60 and master" >&2; exit 2 ;;
+esac
+if [ -z "$out" ]; then
+    out=$PWD/quillmora.mp4
+    [ $container = matroska ] && out=$PWD/quillmora.mkv
+fi
+case $container:${out,,} in
+    mp4:*.mp4 | mp4:*.m4v | mp4:*.mov | matroska:*.mkv) ;;
+    mp4:*) echo "render.sh: $out: the video is MP4; name the file .mp4" >&2; exit 2 ;;
+    *) echo "render.sh: $out: the master is Matroska; name the file .mkv" >&2; exit 2 ;;
+esac
+
 # The picture: flipped upright (the frames come bottom row first), then
 # scaled and padded as asked.
 check_dimensions() { # check_dimensions --size WxH
@@ -47,13 +95,14 @@ check_dimensions() { # check_dimensions --size WxH
         [ "${BASH_REMATCH[1]}" -le 8192 ] && [ "${BASH_REMATCH[2]}" -le 8192 ] ||
         { echo "render.sh: $1 takes WxH, both even and at most 8192, e.g. 1440x1080 (not $2)" >&2; exit 2; }
 }
-filter=vflip
+sw=800 sh=600
 if [ -n "$size" ]; then
     check_dimensions --size "$size"
     sw=${size%x*} sh=${size#*x}
     awk -v w="$sw" -v h="$sh" 'BEGIN { r = 3 * w / (4 * h); exit !(r > 0.995 && r < 1.005) }' ||
         { echo "render.sh: --size $size would stretch the 4:3 picture; pad it instead (--pad $size)" >&2; exit 2; }
 fi
+pw=$sw ph=$sh
 if [ -n "$pad" ]; then
     check_dimensions --pad "$pad"
     pw=${pad%x*} ph=${pad#*x}
@@ -65,16 +114,35 @@ if [ -n "$pad" ]; then
     [ "$sw" -le "$pw" ] && [ "$sh" -le "$ph" ] ||
         { echo "render.sh: --size $size does not fit into --pad $pad" >&2; exit 2; }
 fi
-if [ -n "$size$pad" ]; then
-    filter+=",scale=$sw:$sh:flags=lanczos,setsar=1"
+if [ $kind = h264 ]; then
+    # BT.709 for HD frames, BT.601 for smaller ones, as players guess for
+    # untagged video; the tags say it all the same. Scaling and conversion
+    # happen in one scaler, with exact rounding and chroma taken from every
+    # pixel, sited left of its luma pair as H.264 expects. Smaller frames get
+    # a finer quantizer: their compression error falls on fewer pixels per
+    # detail (docs/rendering.md has the measurements).
+    matrix=bt709 tag=bt709 crf=18
+    [ "$ph" -lt 720 ] && matrix=bt601 tag=smpte170m crf=16
+    scale="flags=lanczos+accurate_rnd+full_chroma_int:out_color_matrix=$matrix:out_range=tv:out_h_chr_pos=0:out_v_chr_pos=128"
+    [ -n "$size$pad" ] && scale="$sw:$sh:$scale"
+    filter="vflip,scale=$scale,format=yuv420p"
     [ -n "$pad" ] && filter+=",pad=$pw:$ph:$(((pw - sw) / 4 * 2)):$(((ph - sh) / 4 * 2)):black"
+    filter+=",setsar=1"
+    params=chroma-qp-offset=-4
+    [ -n "$gop" ] && params+=":keyint=$gop:min-keyint=$gop:scenecut=0:open-gop=0"
+    encode=(-vf "$filter" -c:v libx264 -preset veryfast -crf $crf -profile:v high ${level:+-level:v $level}
+        -pix_fmt yuv420p -x264-params "$params"
+        -colorspace $tag -color_primaries bt709 -color_trc bt709 -color_range tv -chroma_sample_location left)
+else
+    # Planar RGB, each frame on its own with checksummed slices: lossless.
+    encode=(-vf vflip -c:v ffv1 -level 3 -g 1 -slices 4 -slicecrc 1 -pix_fmt gbrp
+        -colorspace rgb -color_primaries bt709 -color_trc iec61966-2-1 -color_range pc)
 fi
-# The song lasts about 272.8 s: 121 orders of 32 rows of 3105 samples, after
-# one row of lead.
-show_end=$(awk 'BEGIN { printf "%.3f", (3105 + 121 * 32 * 3105) / 44100 }')
-end=${to:-$show_end}
-awk -v a="$from" -v b="$end" 'BEGIN { exit !(a >= 0 && b > a) }' ||
-    { echo "render.sh: --to must lie after --from" >&2; exit 2; }
+rate_args=()
+[ -n "$fps" ] && rate_args=(--fps "$fps")
+stretch=()
+[ -n "$from" ] && stretch+=(--from "$from")
+[ -n "$to" ] && stretch+=(--to "$to")
 
 if [ -n "${QUILL_RENDER_TOOL:-}" ]; then
     RENDER=$QUILL_RENDER_TOOL
@@ -82,6 +150,14 @@ else
     quill_build >/dev/null
     RENDER="$QUILL_ROOT/build/quillmora-render"
 fi
+# The stretch's frames, the end of the show resolved; the renderer checks
+# the rate and the stretch and says what is wrong with them.
+plan=$("$RENDER" --plan "${rate_args[@]}" "${stretch[@]}") || exit 2
+read -r first end <<<"$plan"
+total=$((end - first))
+[ -n "$fps" ] || fps=11025/256
+rate=$(awk -v r="$fps" 'BEGIN { n = split(r, p, "/"); printf "%.2f", n == 2 ? p[1] / p[2] : p[1] }')
+
 work=$(mktemp -d)
 QUILL_XVFB_PID=
 pids=()
@@ -94,26 +170,31 @@ trap cleanup EXIT
 quill_start_xvfb
 
 # With one process the stretch is one piece. With N processes it is cut into
-# 6 N pieces of equal song time, N of them rendered at a time, so that cheap
-# and costly scenes even out between the processes; each piece replays the
-# song from the start without drawing, a second or two of synthesis.
+# up to 6 N pieces of equal length, N of them rendered at a time, so that
+# cheap and costly scenes even out between the processes; each piece replays
+# the song from the start without drawing (a second or two of synthesis), so
+# none is shorter than five seconds of show. Pieces start on a GOP boundary.
+unit=${gop:-1}
 pieces=1
-[ "$parts" -gt 1 ] && pieces=$((6 * parts))
-total=$(awk -v a="$from" -v b="$end" 'BEGIN { printf "%d", (b - a) * 44100 / 1024 }')
+if [ "$parts" -gt 1 ]; then
+    pieces=$(awk -v t="$total" -v r="$rate" -v n="$((6 * parts))" 'BEGIN { p = int(t / (5 * r)); print (p < 1 ? 1 : (p > n ? n : p)) }')
+fi
+bounds=()
+for ((i = 0; i <= pieces; i++)); do
+    bounds+=($((first + (total * i / pieces) / unit * unit)))
+done
+bounds[pieces]=$end
 threads=()
 [ "$parts" -gt 1 ] && threads=(LP_NUM_THREADS=1)
+piece_ext=mp4
+[ $kind = ffv1 ] && piece_ext=mkv
 render_piece() {
-    local i=$1 range
-    range=(--from "$(awk -v a="$from" -v b="$end" -v i="$i" -v n="$pieces" 'BEGIN { printf "%.6f", a + i * (b - a) / n }')")
-    if [ $((i + 1)) -lt "$pieces" ]; then
-        range+=(--to "$(awk -v a="$from" -v b="$end" -v i="$i" -v n="$pieces" 'BEGIN { printf "%.6f", a + (i + 1) * (b - a) / n }')")
-    elif [ -n "$to" ]; then
-        range+=(--to "$to")
-    fi
-    env "${threads[@]}" "$RENDER" -q "${range[@]}" --sound "$work/sound$i.raw" 7>&1 >/dev/null 2>"$work/render$i.err" |
+    local i=$1
+    env "${threads[@]}" "$RENDER" -q "${rate_args[@]}" --frames "${bounds[i]}" "${bounds[i + 1]}" \
+        --sound "$work/sound$i.raw" 7>&1 >/dev/null 2>"$work/render$i.err" |
         ffmpeg -loglevel error -nostats -progress "$work/progress$i" -y \
-            -f rawvideo -pix_fmt rgb24 -s 800x600 -framerate 44100/1024 -i - \
-            -vf "$filter" -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p "$work/video$i.mp4"
+            -f rawvideo -pix_fmt rgb24 -s 800x600 -framerate "$fps" -i - \
+            "${encode[@]}" "$work/video$i.$piece_ext"
 }
 (
     for ((i = 0; i < pieces; i++)); do
@@ -126,6 +207,7 @@ pids+=($!)
 
 start=$(date +%s)
 running=1
+what="${pw}x$ph at $rate fps"
 while [ $running -eq 1 ]; do
     sleep 2
     running=0
@@ -135,12 +217,12 @@ while [ $running -eq 1 ]; do
         f=$(grep -o '^frame=[0-9]*' "$work/progress$i" 2>/dev/null | tail -n 1 | cut -d= -f2 || true)
         done_frames=$((done_frames + ${f:-0}))
     done
-    if [ "$done_frames" -gt 0 ] && [ "$total" -gt 0 ]; then
+    if [ "$done_frames" -gt 0 ]; then
         now=$(date +%s)
-        left=$(( (now - start) * (total - done_frames) / done_frames ))
+        left=$(((now - start) * (total - done_frames) / done_frames))
         [ $left -lt 0 ] && left=0
-        printf '\rRendering frame %d of %d (%d%%), about %d:%02d left ' \
-            "$done_frames" "$total" $((100 * done_frames / total)) $((left / 60)) $((left % 60)) >&2
+        printf '\rEncoded frame %d of %d (%d%%), %s, about %d:%02d left ' \
+            "$done_frames" "$total" $((100 * done_frames / total)) "$what" $((left / 60)) $((left % 60)) >&2
     fi
 done
 echo >&2
@@ -149,13 +231,17 @@ for p in "${pids[@]}"; do wait "$p" || status=1; done
 pids=()
 for ((i = 0; i < pieces; i++)); do
     if [ -s "$work/render$i.err" ]; then cat "$work/render$i.err" >&2; fi
-    [ -s "$work/sound$i.raw" ] && [ -s "$work/video$i.mp4" ] || status=1
+    [ -s "$work/sound$i.raw" ] && [ -s "$work/video$i.$piece_ext" ] || status=1
 done
 [ $status -eq 0 ] || { echo "render.sh: rendering failed" >&2; exit 1; }
 
-for ((i = 0; i < pieces; i++)); do echo "file 'video$i.mp4'"; done >"$work/videos.txt"
+echo "Joining $pieces piece(s) and encoding the sound..." >&2
+for ((i = 0; i < pieces; i++)); do echo "file 'video$i.$piece_ext'"; done >"$work/videos.txt"
 for ((i = 0; i < pieces; i++)); do cat "$work/sound$i.raw"; done >"$work/sound.raw"
+layout=()
+[ $container = mp4 ] && layout=(-movflags +faststart)
 ffmpeg -loglevel error -y -f concat -safe 0 -i "$work/videos.txt" \
     -f s16le -ar 44100 -ac 2 -i "$work/sound.raw" \
-    -map 0:v -map 1:a -c:v copy -c:a aac -b:a 192k "$out"
-echo "Wrote $out ($(( $(date +%s) - start )) s)" >&2
+    -map 0:v -map 1:a -c:v copy "${audio[@]}" "${layout[@]}" -f $container "$out"
+secs=$(($(date +%s) - start))
+echo "Wrote $out: $total frames, $what ($((secs / 60)) min $((secs % 60)) s)" >&2
