@@ -1,6 +1,7 @@
 // Pieces of the shell and the helpers that need no window: the command line,
-// complete writes to the capture descriptor, the shared random generator and
-// the 2-D rotation.
+// complete writes to the capture descriptor, the replay's clock at any frame
+// rate and the rates the tools read, the shared random generator and the 2-D
+// rotation.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,7 +15,9 @@
 
 #include "gfx/draw.h"
 #include "gfx/vec.h"
+#include "shell/replay.h"
 #include "shell/shell.h"
+#include "tools/common/song_time.h"
 
 namespace {
 
@@ -92,6 +95,77 @@ TEST(Capture, ReportsAReaderThatWentAway)
     EXPECT_EQ(write_fully(full, &byte, 1), -1);
     EXPECT_EQ(errno, ENOSPC);
     close(full);
+}
+
+TEST(ReplayClock, AtTheCaptureRateEveryFrameIsItsBlock)
+{
+    // Bit for bit the clock frame capture keeps, over more than the show.
+    for (int64_t k = 0; k < 20000; ++k) {
+        ASSERT_EQ(replay_frame_block(k, REPLAY_CAPTURE_RATE), k);
+        ASSERT_EQ(replay_frame_sample(k, REPLAY_CAPTURE_RATE), 1024 * k);
+        ASSERT_EQ(replay_frame_seconds(k, REPLAY_CAPTURE_RATE), int32_t(k) * AUDIO_BUFFER_SEC);
+    }
+    EXPECT_EQ(replay_first_frame(2, REPLAY_CAPTURE_RATE), 2);
+    EXPECT_EQ(replay_frame_at(13.0, REPLAY_CAPTURE_RATE), 560); // 559.86
+    EXPECT_EQ(replay_frame_at(14.5, REPLAY_CAPTURE_RATE), 624); // 624.46
+}
+
+TEST(ReplayClock, OtherRatesShowTheBlockThatEndedLast)
+{
+    const FrameRate fps60 = {60, 1}, fps24 = {24, 1}, ntsc = {60000, 1001};
+    // The worked example: frame 6000 at 100 s is 4306 blocks and 656 samples in.
+    EXPECT_EQ(replay_frame_sample(6000, fps60), 4410000);
+    EXPECT_EQ(replay_frame_block(6000, fps60), 4306);
+    EXPECT_EQ(replay_frame_block(6001, fps60), 4307); // 4307 blocks and 367 samples
+    EXPECT_NEAR(replay_frame_seconds(6000, fps60), 100.0, 1e-12);
+    // Where a frame falls on a block boundary it gets frame capture's time.
+    EXPECT_EQ(replay_frame_block(1024, fps60), 735);
+    EXPECT_EQ(replay_frame_seconds(1024, fps60), 735 * AUDIO_BUFFER_SEC);
+    // 24 fps: 1837.5 samples a frame, rounded down.
+    EXPECT_EQ(replay_frame_sample(1, fps24), 1837);
+    EXPECT_EQ(replay_frame_sample(3, fps24), 5512);
+    EXPECT_EQ(replay_frame_block(3, fps24), 5);
+    EXPECT_NEAR(replay_frame_seconds(3, fps24), 0.125, 1e-15);
+    // 60000/1001: frame 60 is at 1.001 s, sample 44144.1.
+    EXPECT_EQ(replay_frame_sample(60, ntsc), 44144);
+    EXPECT_EQ(replay_frame_block(60, ntsc), 43);
+    // The frame loop's first frame comes after the second real block (sample
+    // 2048): at 60 fps frame 3 (sample 2205), at 24 fps frame 2 (3675).
+    EXPECT_EQ(replay_first_frame(2, fps60), 3);
+    EXPECT_EQ(replay_first_frame(2, fps24), 2);
+    EXPECT_EQ(replay_frame_at(13.7, fps60), 822);
+    // A whole show at 240 fps (the most the tools take) stays exact: the
+    // block never runs ahead of the frame's moment, nor a block behind it.
+    const FrameRate fast = {240, 1};
+    for (int64_t k = 0; k < 300 * 240; ++k) {
+        const int64_t m = replay_frame_sample(k, fast), b = replay_frame_block(k, fast);
+        ASSERT_LE(b * 1024, m);
+        ASSERT_LT(m, (b + 1) * 1024);
+        ASSERT_NEAR(replay_frame_seconds(k, fast), k / 240.0, 1e-9);
+    }
+}
+
+TEST(FrameRates, WholeOrAFractionInLowestTerms)
+{
+    struct Case {
+        const char *text;
+        int64_t num, den;
+    };
+    const Case good[] = {{"60", 60, 1}, {"24", 24, 1}, {"60000/1001", 60000, 1001},
+                         {"11025/256", 11025, 256}, {"120/2", 60, 1}, {"1000000/1", 1000000, 1}};
+    for (const Case &c : good) {
+        int64_t num = 0, den = 0;
+        EXPECT_TRUE(parse_frame_rate(c.text, &num, &den)) << c.text;
+        EXPECT_EQ(num, c.num) << c.text;
+        EXPECT_EQ(den, c.den) << c.text;
+    }
+    for (const char *bad : {"", "0", "59.94", "60/0", "0/5", "+60", "-60", " 60", "60 ", "1/2/3", "/5", "5/",
+                            "1000001", "99999999999999999999", "6O", "60/1001x"}) {
+        int64_t num = 7, den = 7;
+        EXPECT_FALSE(parse_frame_rate(bad, &num, &den)) << bad;
+        EXPECT_EQ(num, 7) << bad;
+        EXPECT_EQ(den, 7) << bad;
+    }
 }
 
 TEST(Random, SharedGeneratorStartsTheSameEveryTime)
