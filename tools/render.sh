@@ -134,8 +134,9 @@ if [ $kind = h264 ]; then
         -pix_fmt yuv420p -x264-params "$params"
         -colorspace $tag -color_primaries bt709 -color_trc bt709 -color_range tv -chroma_sample_location left)
 else
-    # Planar RGB, each frame on its own with checksummed slices: lossless.
-    encode=(-vf vflip -c:v ffv1 -level 3 -g 1 -slices 4 -slicecrc 1 -pix_fmt gbrp
+    # RGB (its fourth byte unused), each frame on its own with checksummed
+    # slices: lossless.
+    encode=(-vf vflip -c:v ffv1 -level 3 -g 1 -slices 4 -slicecrc 1 -pix_fmt bgr0
         -colorspace rgb -color_primaries bt709 -color_trc iec61966-2-1 -color_range pc)
 fi
 rate_args=()
@@ -173,11 +174,13 @@ quill_start_xvfb
 # up to 6 N pieces of equal length, N of them rendered at a time, so that
 # cheap and costly scenes even out between the processes; each piece replays
 # the song from the start without drawing (a second or two of synthesis), so
-# none is shorter than five seconds of show. Pieces start on a GOP boundary.
+# none is shorter than QUILL_RENDER_MIN_PIECE seconds of show (5 unless set).
+# Pieces start on a GOP boundary.
 unit=${gop:-1}
 pieces=1
 if [ "$parts" -gt 1 ]; then
-    pieces=$(awk -v t="$total" -v r="$rate" -v n="$((6 * parts))" 'BEGIN { p = int(t / (5 * r)); print (p < 1 ? 1 : (p > n ? n : p)) }')
+    pieces=$(awk -v t="$total" -v r="$rate" -v m="${QUILL_RENDER_MIN_PIECE:-5}" -v n="$((6 * parts))" \
+        'BEGIN { p = int(t / (m * r)); print (p < 1 ? 1 : (p > n ? n : p)) }')
 fi
 bounds=()
 for ((i = 0; i <= pieces; i++)); do
