@@ -39,7 +39,8 @@ n=$((end - first))
 probe() { ffprobe -v error -select_streams "$1" -of default=nw=1 -show_entries "$2" "$show"; }
 [ "$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$show" | paste -sd,)" = video,audio ] ||
     fail "the streams are not one video and one sound"
-got=$(probe v:0 stream=codec_name,profile,level,width,height,sample_aspect_ratio,pix_fmt,r_frame_rate,color_space,color_primaries,color_transfer,color_range,chroma_location,nb_frames)
+got=$(probe v:0 stream=codec_name,profile,level,width,height,sample_aspect_ratio,pix_fmt,r_frame_rate,nb_frames)
+got+=$'\n'$(probe v:0 stream=color_space,color_primaries,color_transfer,color_range,chroma_location)
 for want in codec_name=h264 profile=High level=42 width=1920 height=1080 sample_aspect_ratio=1:1 pix_fmt=yuv420p \
     r_frame_rate=60/1 color_space=bt709 color_primaries=bt709 color_transfer=bt709 color_range=tv \
     chroma_location=left nb_frames=$n; do
@@ -64,9 +65,9 @@ echo "video: $(probe v:0 stream=bit_rate | cut -d= -f2) bit/s on average"
 # decoded FIRST COUNT W H: the show's frames FIRST... (of 60 a second) as
 # players decode them, the W x H picture in the middle cropped out, RGB.
 decoded() {
+    local player="scale=flags=accurate_rnd+full_chroma_int+bicubic:in_h_chr_pos=0:in_v_chr_pos=128"
     ffmpeg -v error -ss "$(awk -v k="$1" -v f="$first" 'BEGIN { printf "%.4f", (k - f - 0.5) / 60 }')" -i "$show" \
-        -frames:v "$2" -vf "scale=flags=accurate_rnd+full_chroma_int+bicubic:in_h_chr_pos=0:in_v_chr_pos=128,crop=$3:$4,format=rgb24" \
-        -f rawvideo -pix_fmt rgb24 -
+        -frames:v "$2" -vf "$player,crop=$3:$4,format=rgb24" -f rawvideo -pix_fmt rgb24 -
 }
 # The colours.
 for at in 115 160; do
@@ -77,7 +78,8 @@ for at in 115 160; do
     decoded "$k" 12 1440 1080 >"$work/decoded.rgb"
     "$compare" colours "$work/reference.rgb" "$work/decoded.rgb" 1440 1080 >"$work/colours.txt" ||
         { cat "$work/colours.txt" >&2; fail "colours at $at s out of bounds"; }
-    echo "colours at $at s, the largest error: $(awk '$5 + 0 >= w { w = $5 + 0; l = $0 } END { print l }' "$work/colours.txt")"
+    echo "colours at $at s, the largest error:" \
+        "$(awk '$5 + 0 >= w { w = $5 + 0; l = $0 } END { print l }' "$work/colours.txt")"
 done
 
 # The cut into the blob tube: the program's frame capture cuts at block B,
@@ -91,7 +93,8 @@ decoded "$k0" $((k1 - k0)) 1440 1080 | ffmpeg -v error -f rawvideo -pix_fmt rgb2
 k=$((k0 + $("$compare" cut "$work/cut.rgb" 160 120)))
 awk -v b="$b" -v k="$k" 'BEGIN { t = b * 1024 / 44100; exit !(k / 60 >= t && (k - 1) / 60 < t) }' ||
     fail "the picture cuts at frame $k of 60 a second, the program at block $b"
-echo "the cut: the program at block $b ($(awk -v b="$b" 'BEGIN { printf "%.4f", b * 1024 / 44100 }') s), the video at frame $k ($(awk -v k="$k" 'BEGIN { printf "%.4f", k / 60 }') s)"
+echo "the cut: the program at block $b ($(awk -v b="$b" 'BEGIN { printf "%.4f", b * 1024 / 44100 }') s)," \
+    "the video at frame $k ($(awk -v k="$k" 'BEGIN { printf "%.4f", k / 60 }') s)"
 
 # The sound: the song's own at the start, at the cut and at the end, the
 # video's time t being song time (first + 60 t) / 60.
@@ -100,8 +103,9 @@ ffmpeg -v error -i "$show" -map 0:a -af aresample=44100:resampler=soxr -f s16le 
 last=$(awk -v n="$n" 'BEGIN { print n / 60 - 1.2 }')
 for at in 0.5 "$(awk -v k="$k" -v f="$first" 'BEGIN { print (k - f) / 60 - 0.25 }')" "$last"; do
     song_at=$(awk -v a="$at" -v f="$first" 'BEGIN { print a + f / 60 }')
-    read -r _ lag _ < <("$compare" lag "$work/song.raw" "$work/heard.raw" "$at" "$song_at") ||
-        fail "no song in the sound at $at s"
+    found=$("$compare" lag "$work/song.raw" "$work/heard.raw" "$at" "$song_at") ||
+        fail "no song in the sound at $at s ($found)"
+    read -r _ lag _ <<<"$found"
     awk -v l="$lag" 'BEGIN { exit !(l * l < 0.001 * 0.001) }' || fail "the sound at $at s is $lag s off the song"
     echo "the sound at $at s of the video: $lag s off the song"
 done

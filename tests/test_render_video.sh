@@ -57,7 +57,8 @@ expect() { # expect FILE STREAM KEY=VALUE...: what ffprobe reads in the stream
     local file=$1 stream=$2 keys got pair
     shift 2
     keys=$(printf '%s\n' "$@" | cut -d= -f1 | paste -sd,)
-    got=$(ffprobe -v error -count_frames -select_streams "$stream" -of default=nw=1 -show_entries "stream=$keys" "$file")
+    got=$(ffprobe -v error -count_frames -select_streams "$stream" -of default=nw=1 \
+        -show_entries "stream=$keys" "$file")
     for pair in "$@"; do
         grep -qx -- "$pair" <<<"$got" || fail "${file##*/} $stream: not $pair but $(grep "^${pair%%=*}=" <<<"$got")"
     done
@@ -81,11 +82,13 @@ colours() {
     IFS=, read -r fw fh < <(ffprobe -v error -select_streams v:0 -of csv=p=0 -show_entries stream=width,height "$file")
     ffmpeg -v error -y -f rawvideo -pix_fmt rgb24 -s 800x600 -i "$raw" \
         -vf "vflip,scale=$w:$h:flags=lanczos+accurate_rnd" -f rawvideo -pix_fmt rgb24 "$work/reference.rgb"
-    ffmpeg -v error -y -i "$file" -vf "scale=flags=accurate_rnd+full_chroma_int+bicubic:in_h_chr_pos=0:in_v_chr_pos=128,crop=$w:$h:$(((fw - w) / 2)):$(((fh - h) / 2)),format=rgb24" \
+    local player="scale=flags=accurate_rnd+full_chroma_int+bicubic:in_h_chr_pos=0:in_v_chr_pos=128"
+    ffmpeg -v error -y -i "$file" -vf "$player,crop=$w:$h:$(((fw - w) / 2)):$(((fh - h) / 2)),format=rgb24" \
         -f rawvideo -pix_fmt rgb24 "$work/decoded.rgb"
     "$compare" colours "$work/reference.rgb" "$work/decoded.rgb" "$w" "$h" >"$work/colours.txt" ||
         { cat "$work/colours.txt" >&2; fail "${file##*/}: colours out of bounds"; }
-    echo "${file##*/}, the frame with the largest error: $(awk '$5 + 0 >= worst { worst = $5 + 0; line = $0 } END { print line }' "$work/colours.txt")"
+    echo "${file##*/}, the frame with the largest error:" \
+        "$(awk '$5 + 0 >= worst { worst = $5 + 0; line = $0 } END { print line }' "$work/colours.txt")"
 }
 tags_601=(color_space=smpte170m color_primaries=bt709 color_transfer=bt709 color_range=tv chroma_location=left)
 tags_709=(color_space=bt709 color_primaries=bt709 color_transfer=bt709 color_range=tv chroma_location=left)
@@ -124,26 +127,26 @@ region() { # region CROP: the first frame's RGB bytes inside the crop
 [ -z "$(region 150:720:1130:0 | tr -d '\000-\040' | head -c 1)" ] || fail "the right bar is not black"
 [ "$(region 940:720:170:0 | tr -d '\000-\200' | head -c 1000 | wc -c)" -eq 1000 ] || fail "the picture is dark"
 
-# The presets on the plasma at 60 frames a second.
+# The presets on the plasma at 60 frames a second: 12 frames of 1080p60, the
+# first 6 of them at 2160p60.
 frames plasma60 --fps 60 --from 115 --to 115.2
-video "$work/p1080.mp4" --preset 1080p60 --from 115 --to 115.2
-expect "$work/p1080.mp4" v:0 codec_name=h264 profile=High level=42 width=1920 height=1080 \
-    sample_aspect_ratio=1:1 pix_fmt=yuv420p r_frame_rate=60/1 nb_read_frames=12
-expect "$work/p1080.mp4" v:0 "${tags_709[@]}"
-expect "$work/p1080.mp4" a:0 codec_name=aac sample_rate=48000 channels=2
-faststart "$work/p1080.mp4"
-colours "$work/p1080.mp4" "$work/plasma60.rgb" 1440 1080
-head -c $((6 * 800 * 600 * 3)) "$work/plasma60.rgb" >"$work/plasma60_6.rgb"
-video "$work/p2160.mp4" --preset 2160p60 --from 115 --to 115.1
-expect "$work/p2160.mp4" v:0 codec_name=h264 profile=High level=52 width=3840 height=2160 \
-    sample_aspect_ratio=1:1 pix_fmt=yuv420p r_frame_rate=60/1 nb_read_frames=6
-expect "$work/p2160.mp4" v:0 "${tags_709[@]}"
-expect "$work/p2160.mp4" a:0 codec_name=aac sample_rate=48000 channels=2
-faststart "$work/p2160.mp4"
-colours "$work/p2160.mp4" "$work/plasma60_6.rgb" 2880 2160
+preset() { # preset NAME TO LEVEL WIDTH HEIGHT PICTURE_WIDTH PICTURE_HEIGHT FRAMES
+    local file=$work/$1.mp4
+    video "$file" --preset "$1" --from 115 --to "$2"
+    expect "$file" v:0 codec_name=h264 profile=High level="$3" width="$4" height="$5" \
+        sample_aspect_ratio=1:1 pix_fmt=yuv420p r_frame_rate=60/1 nb_read_frames="$8"
+    expect "$file" v:0 "${tags_709[@]}"
+    expect "$file" a:0 codec_name=aac sample_rate=48000 channels=2
+    faststart "$file"
+    head -c $(($8 * 800 * 600 * 3)) "$work/plasma60.rgb" >"$work/plasma60_$8.rgb"
+    colours "$file" "$work/plasma60_$8.rgb" "$6" "$7"
+}
+preset 1080p60 115.2 42 1920 1080 1440 1080 12
+preset 2160p60 115.1 52 3840 2160 2880 2160 6
 
-# 1080p60 across the title's cut, in two pieces of half a second. Key frames every half second,
-# each starting a closed GOP; sound at 48 kHz of at least 192 kbit/s.
+# 1080p60 across the title's cut, in two pieces of half a second. Key frames
+# every half second, each starting a closed GOP; sound at 48 kHz of at least
+# 192 kbit/s.
 frames cut43 --from 13.5 --to 14.5
 QUILL_RENDER_MIN_PIECE=0.5 video "$work/cut.mp4" --preset 1080p60 --from 13.5 --to 14.5 --parts 2
 expect "$work/cut.mp4" v:0 r_frame_rate=60/1 nb_read_frames=60
@@ -165,13 +168,16 @@ ffmpeg -v error -i "$work/cut.mp4" -vf scale=160:90 -f rawvideo -pix_fmt rgb24 "
 f=$("$compare" cut "$work/cut_small.rgb" 160 90)
 awk -v b="$b" -v k=$((k0 + f)) 'BEGIN { t = b * 1024 / 44100; exit !(k / 60 >= t && (k - 1) / 60 < t) }' ||
     fail "the picture cuts at frame $((k0 + f)) of 60 a second, the program at block $b"
-echo "cut.mp4: the program cuts at block $b ($(awk -v b="$b" 'BEGIN { printf "%.4f", b * 1024 / 44100 }') s), the video at frame $((k0 + f)) ($(awk -v k=$((k0 + f)) 'BEGIN { printf "%.4f", k / 60 }') s)"
+echo "cut.mp4: the program cuts at block $b ($(awk -v b="$b" 'BEGIN { printf "%.4f", b * 1024 / 44100 }') s)," \
+    "the video at frame $((k0 + f)) ($(awk -v k=$((k0 + f)) 'BEGIN { printf "%.4f", k / 60 }') s)"
 # The sound at the cut and at the start is the song's at those moments.
 "$soundtrack" -q --raw -o "$work/song.raw"
 ffmpeg -v error -i "$work/cut.mp4" -map 0:a -af aresample=44100:resampler=soxr -f s16le -ac 2 "$work/heard.raw"
 for at in 0 0.45 "$(awk -v f="$f" 'BEGIN { print f / 60 - 0.1 < 0 ? 0 : f / 60 - 0.1 }')"; do
-    read -r _ lag _ < <("$compare" lag "$work/song.raw" "$work/heard.raw" "$at" "$(awk -v a="$at" 'BEGIN { print 13.5 + a }')") ||
-        fail "cut.mp4: no song in the sound at $at s"
+    song_at=$(awk -v a="$at" 'BEGIN { print 13.5 + a }')
+    found=$("$compare" lag "$work/song.raw" "$work/heard.raw" "$at" "$song_at") ||
+        fail "cut.mp4: no song in the sound at $at s ($found)"
+    read -r _ lag _ <<<"$found"
     awk -v l="$lag" 'BEGIN { exit !(l * l < 0.001 * 0.001) }' || fail "cut.mp4: the sound at $at s is $lag s off"
     echo "cut.mp4: the sound at $at s is $lag s off the song"
 done
