@@ -7,12 +7,13 @@
 #
 # The stretch defaults to 170 s to 190 s: the blob tube's last ten seconds
 # and the fur metaballs' first ten, a middling cost per frame for the show
-# (the projector room, the eyes and the forest cost more, the title and the
-# signature less). The presets default to all of them, and "43" is the
-# default output (the capture's own 43.07 frames a second, 800x600 H.264).
-# For each it prints the frames, the wall time, the frames per second, the
-# CPU time of every process it ran, and the load average before and after:
-# other work on the machine slows it, and the load says how much there was.
+# (the meadow title, the eyes and the forest cost more, the title, the dot
+# screen and the signature less). The presets default to all of them, and
+# "43" is the default output (the capture's own 43.07 frames a second,
+# 800x600 H.264). For each it prints the frames, the wall time, the frames
+# per second, the CPU time of every process it ran, the file's size in MB,
+# and the load average before and after: other work on the machine slows
+# it, and the load says how much there was.
 # Needs quillmora-render built (build/), ffmpeg and Xvfb.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -25,7 +26,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 load() { cut -d' ' -f1 /proc/loadavg; }
-printf '%-8s %7s %8s %8s %8s %s\n' preset frames wall_s fps cpu_s "load before/after"
+printf '%-8s %7s %8s %8s %8s %8s %s\n' preset frames wall_s fps cpu_s MB "load before/after"
 for preset in "${presets[@]}"; do
     args=() ext=mp4
     case $preset in
@@ -40,7 +41,9 @@ for preset in "${presets[@]}"; do
     after=$(load)
     frames=$(grep -o '^Wrote .*: [0-9]* frames' "$work/err" | grep -o '[0-9]* frames$' | cut -d' ' -f1)
     read -r wall user sys <"$work/time"
+    bytes=$(stat -c %s "$work/out.$ext")
     awk -v p="$preset" -v n="$frames" -v w="$wall" -v c="$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" \
-        -v b="$before" -v a="$after" 'BEGIN { printf "%-8s %7d %8.1f %8.2f %8.1f %s/%s\n", p, n, w, n / w, c, b, a }'
+        -v m="$bytes" -v b="$before" -v a="$after" \
+        'BEGIN { printf "%-8s %7d %8.1f %8.2f %8.1f %8.1f %s/%s\n", p, n, w, n / w, c, m / 1e6, b, a }'
     rm -f "$work/out.$ext"
 done

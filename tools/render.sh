@@ -173,9 +173,9 @@ quill_start_xvfb
 # With one process the stretch is one piece. With N processes it is cut into
 # up to 6 N pieces of equal length, N of them rendered at a time, so that
 # cheap and costly scenes even out between the processes; each piece replays
-# the song from the start without drawing (a second or two of synthesis), so
-# none is shorter than QUILL_RENDER_MIN_PIECE seconds of show (5 unless set).
-# Pieces start on a GOP boundary.
+# the song from the start without drawing (seconds of synthesis late in the
+# show), so none is shorter than QUILL_RENDER_MIN_PIECE seconds of show (5
+# unless set). Pieces start on a GOP boundary.
 unit=${gop:-1}
 pieces=1
 if [ "$parts" -gt 1 ]; then
