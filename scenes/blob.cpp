@@ -54,6 +54,7 @@
 #include <numbers>
 
 #include "gfx/draw.h"
+#include "gfx/screen.h"
 #include "gfx/image_store.h"
 #include "gfx/subdiv_mesh.h"
 #include "scenes/scenes.h"
@@ -245,11 +246,7 @@ void blob_mesh_draw(double u)
 
     // Camera: knob4 = knob5 = 0 aim at the origin, 127 aim 40 below or 30
     // above it; knob7 rolls the up vector.
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(35.0, 1.3333333333333335, 1.0, 200.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    load_perspective(35.0, SCREEN_ASPECT_ABOVE);
     const double g = 1.0 - knobs.knob[4] / 127.0, h = 1.0 - knobs.knob[5] / 127.0;
     const double aim_y = -40.0 * (1.0 - 4.0 * g + 3.0 * g * g) + 30.0 * (1.0 - 4.0 * h + 3.0 * h * h);
     const double roll = knobs.knob[7] * 1.5 * std::numbers::pi / 127.0;
@@ -290,11 +287,7 @@ static constexpr double greeting_layer_z[2] = {0.0, 0.5};
 
 static void draw_greetings(double u)
 {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(40.0, 1.3333333333333333, 1.0, 200.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    load_perspective(40.0, SCREEN_ASPECT);
     gluLookAt(0.0, 0.0, 40.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
     glEnable(GL_TEXTURE_RECTANGLE);
     glDisable(GL_DEPTH_TEST);

@@ -74,11 +74,7 @@ Frame draw_projector(double t)
 void room_to_window(double x, double y, double z, int *wx, int *wy)
 {
     const RoomCamera c = room_camera(knobs.knob[0], knobs.knob[1], knobs.knob[3]);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(40.0, 4.0 / 3.0, 1.0, 200.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    load_perspective(40.0, SCREEN_ASPECT);
     gluLookAt(c.eye.x, c.eye.y, c.eye.z, c.target.x, c.target.y, c.target.z, 0, 1, 0);
     double mv[16], pr[16], px, py, pz;
     glGetDoublev(GL_MODELVIEW_MATRIX, mv);
