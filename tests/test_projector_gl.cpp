@@ -61,14 +61,14 @@ void room_to_window(double x, double y, double z, int *wx, int *wy)
     *wy = int(py);
 }
 
-class ProjectorScene : public ::testing::Test {
+class ProjectorGl : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { gl_window_open(true); }
 };
 
 } // namespace
 
-TEST_F(ProjectorScene, SetUpSpritesAndPictureTextures)
+TEST_F(ProjectorGl, SetUpSpritesAndPictureTextures)
 {
     // Hair 0: a thin line in grey 0.45, not a fill.
     std::vector<uint8_t> hair = texture_level0(hair_tex[0], GL_LUMINANCE, 64, 64, 1);
@@ -114,7 +114,7 @@ TEST_F(ProjectorScene, SetUpSpritesAndPictureTextures)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-TEST_F(ProjectorScene, OverlayScratchesHalveTheirColumns)
+TEST_F(ProjectorGl, OverlayScratchesHalveTheirColumns)
 {
     // A white 256 x 256 film frame, aged at a moment when every scratch is
     // at least half its widest.
@@ -149,7 +149,7 @@ TEST_F(ProjectorScene, OverlayScratchesHalveTheirColumns)
     EXPECT_GT(dusty, 20);
 }
 
-TEST_F(ProjectorScene, GreyFilmInAColouredRoomAndTheReverseInMonoMode)
+TEST_F(ProjectorGl, GreyFilmInAColouredRoomAndTheReverseInMonoMode)
 {
     // Dollied past the projector, looking at the screen.
     set_knobs(127.0 / 4.0, 0.0, 84.0, 0);
@@ -187,7 +187,7 @@ TEST_F(ProjectorScene, GreyFilmInAColouredRoomAndTheReverseInMonoMode)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-TEST_F(ProjectorScene, FlareWhitesOutTheFrameOnlyWhenTheLensFacesTheViewer)
+TEST_F(ProjectorGl, FlareWhitesOutTheFrameOnlyWhenTheLensFacesTheViewer)
 {
     // Three quarters of a turn: the eye stands in front of the lens.
     set_knobs(127.0 * 3.0 / 4.0, 0.0, 0.0, 0);
