@@ -33,13 +33,20 @@ quill_embed(TARGET quillmora_core SYMBOL quill_song_image FILE ${QUILL_SONG_IMAG
 quill_gtest(test_song_compiler NAME song_compiler SOURCES tests/test_song_compiler.cpp
   LIBS songc_lib GTest::gtest GTest::gtest_main LABELS song)
 
-# Offline rendering and level analysis of the embedded song.
-add_library(song_meter STATIC tools/song_meter.cpp)
+# Offline rendering and analysis of the embedded song, and its spectrogram.
+add_library(song_meter STATIC tools/song_meter.cpp tools/song_meter_picture.cpp)
 target_compile_options(song_meter PRIVATE ${QUILL_WARNINGS})
-target_link_libraries(song_meter PUBLIC quillmora_core)
-add_executable(song-meter tools/song_meter_main.cpp)
+target_link_libraries(song_meter PUBLIC quillmora_core quill_image_painter)
+add_executable(song-meter tools/song_meter_main.cpp tools/png_write.cpp)
 target_compile_options(song-meter PRIVATE ${QUILL_WARNINGS})
-target_link_libraries(song-meter PRIVATE song_meter)
+target_link_libraries(song-meter PRIVATE song_meter quill_atomic_file ZLIB::ZLIB)
+# The spectrogram for docs/sound.md: cmake --build <dir> --target spectrogram
+add_custom_target(spectrogram
+  COMMAND song-meter -spectrogram ${CMAKE_SOURCE_DIR}/docs/spectrogram.png
+    -font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf -q
+  DEPENDS song-meter
+  COMMENT "Writing docs/spectrogram.png"
+  VERBATIM)
 
 quill_gtest(test_song_content NAME song_content SOURCES tests/test_song_content.cpp LABELS song)
 
