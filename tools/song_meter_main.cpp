@@ -5,15 +5,18 @@
 // order the levels with each channel's share, and what a listener hears
 // (width, balance, flatness, centroid, loudness, likeness to an earlier bar,
 // group levels). With -o it also writes the rendering as raw 16-bit stereo,
-// with -spectrogram a picture of the whole song.
+// with -spectrogram a picture of the whole song. -song measures a song image
+// that songc wrote (another version of the song, say) instead of the one built
+// in.
 //
-//   song-meter [-o song.raw] [-tail seconds] [-spectrogram out.png] [-font file.ttf] [-q]
+//   song-meter [-song song.bin] [-o song.raw] [-tail seconds] [-spectrogram out.png] [-font file.ttf] [-q]
 //
 // -q prints nothing (for writing the files alone).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "tools/png_write.h"
 #include "tools/song_meter.h"
@@ -83,7 +86,7 @@ static void print_report(const SongMeasure &m, const SongHearing &h, const SongN
 
 int main(int argc, char **argv)
 {
-    const char *raw_path = nullptr, *picture_path = nullptr;
+    const char *raw_path = nullptr, *picture_path = nullptr, *song_path = nullptr;
     const char *font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     double tail = 6.0;
     bool quiet = false;
@@ -97,17 +100,34 @@ int main(int argc, char **argv)
         else if (!std::strcmp(argv[i], "-tail")) tail = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "-spectrogram")) picture_path = argv[i + 1];
         else if (!std::strcmp(argv[i], "-font")) font = argv[i + 1];
+        else if (!std::strcmp(argv[i], "-song")) song_path = argv[i + 1];
         else {
-            std::fprintf(stderr, "usage: song-meter [-o song.raw] [-tail seconds] [-spectrogram out.png] [-font file.ttf] [-q]\n");
+            std::fprintf(stderr, "usage: song-meter [-song song.bin] [-o song.raw] [-tail seconds] [-spectrogram out.png] [-font file.ttf] [-q]\n");
             return 2;
         }
     }
+    const uint8_t *image = quill_song_image;
+    std::vector<uint8_t> loaded;
+    if (song_path) {
+        FILE *f = std::fopen(song_path, "rb");
+        if (!f) {
+            std::fprintf(stderr, "song-meter: cannot read %s\n", song_path);
+            return 1;
+        }
+        for (int c; (c = std::fgetc(f)) != EOF;) loaded.push_back(uint8_t(c));
+        std::fclose(f);
+        if (loaded.size() < sizeof(SongHeader)) {
+            std::fprintf(stderr, "song-meter: %s is not a song image\n", song_path);
+            return 1;
+        }
+        image = loaded.data();
+    }
     static SongMeasure m;
-    song_meter_render(quill_song_image, tail, &m);
+    song_meter_render(image, tail, &m);
     static SongHearing h;
     song_meter_analyse(m, &h);
     static SongNovelty nov;
-    song_meter_novelty(quill_song_image, &nov);
+    song_meter_novelty(image, &nov);
     if (!quiet) print_report(m, h, nov);
     if (raw_path) {
         FILE *f = std::fopen(raw_path, "wb");

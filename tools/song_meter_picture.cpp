@@ -17,8 +17,10 @@ namespace {
 constexpr int PLOT_W = 1456, PLOT_H = 400;
 constexpr int LEFT = 64, RIGHT = 20, TOP = 44, BOTTOM = 40;
 constexpr double F_LO = 30.0, F_HI = 16000.0;
-// Level range of the colour scale, dB of power per bin against a full-scale sine.
-constexpr double DB_LO = -110.0, DB_HI = -28.0;
+// Level range of the colour scale, dB of power per bin against a full-scale
+// sine, after the tilt.
+constexpr double DB_LO = -95.0, DB_HI = -30.0;
+constexpr double TILT_DB_PER_OCTAVE = 3.0;
 
 const Rgb BACKGROUND = {0.06, 0.06, 0.08};
 const Rgb INK = {0.86, 0.86, 0.88};
@@ -80,7 +82,7 @@ std::vector<uint8_t> song_meter_spectrogram(const SongMeasure &m, const char *fo
     for (int x = 0; x < PLOT_W; ++x)
         for (int y = 0; y < PLOT_H; ++y) {
             const double p = count[size_t(x)] > 0 ? column[size_t(x) * PLOT_H + size_t(y)] / count[size_t(x)] : 0.0;
-            const double db = 10.0 * std::log10(p + 1e-20);
+            const double db = 10.0 * std::log10(p + 1e-20) + TILT_DB_PER_OCTAVE * std::log2(row_hz(y + 0.5) / 1000.0);
             canvas_at(c, LEFT + x, TOP + y) = heat((db - DB_LO) / (DB_HI - DB_LO));
         }
 
@@ -98,6 +100,8 @@ std::vector<uint8_t> song_meter_spectrogram(const SongMeasure &m, const char *fo
     }
     const Mask hz = text_render(font, "Hz", 12.0, TextStyle{});
     canvas_blend(c, hz, LEFT - 8 - hz.w, TOP - 4 - hz.h, FAINT);
+    const Mask tilt = text_render(font, "level in dB, +3 dB per octave", 10.0, TextStyle{});
+    canvas_blend(c, tilt, c.w - RIGHT - tilt.w, TOP + PLOT_H + 24, FAINT);
 
     // Time axis: a tick every 10 s, a label every 30 s.
     for (int s = 0; s <= int(seconds); s += 10) {
