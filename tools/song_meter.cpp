@@ -357,24 +357,27 @@ void song_meter_analyse(const SongMeasure &m, SongHearing *h)
     h->side_mid_db = song_mid > 0 && song_side > 0 ? 10.0 * std::log10(song_side / song_mid) : -120.0;
 
     // Spectra: every order's mean power spectrum, flatness per window, and
-    // the similarity features (band levels per sixteenth).
+    // the similarity features (band levels per sixteenth). Only the windows
+    // that lie wholly inside a bar count for it, so a loud bar does not leak
+    // into a quiet neighbour.
     constexpr int BLOCKS_PER_ORDER = 99360 / SONG_FFT_HOP;
     constexpr int BLOCKS_PER_SLICE = BLOCKS_PER_ORDER / SONG_SIMILARITY_SLICES;
     static_assert(BLOCKS_PER_ORDER * SONG_FFT_HOP == 99360 && BLOCKS_PER_SLICE * SONG_SIMILARITY_SLICES == BLOCKS_PER_ORDER);
     const int bins = SONG_FFT_SIZE / 2 + 1;
-    std::vector<double> order_power(size_t(orders) * size_t(bins), 0.0);
+    std::vector<double> order_power(size_t(orders) * size_t(bins), 0.0), order_blocks(size_t(orders), 0.0);
     std::vector<double> flat_sum(size_t(orders), 0.0), flat_count(size_t(orders), 0.0);
     constexpr int FEATURES = SONG_SIMILARITY_SLICES * SIM_BANDS;
-    std::vector<double> features(size_t(orders) * FEATURES, 0.0);
+    std::vector<double> features(size_t(orders) * FEATURES, 0.0), slice_blocks(size_t(orders) * SONG_SIMILARITY_SLICES, 0.0);
     const int lo20 = int(std::ceil(20.0 / bin_hz(1))), hi16k = int(16000.0 / bin_hz(1));
     song_meter_spectra(m, [&](int64_t index, const double *p) {
-        const int64_t centre = index * SONG_FFT_HOP + SONG_FFT_HOP / 2;
+        const int64_t centre = index * SONG_FFT_HOP + SONG_FFT_HOP / 2, start = centre - SONG_FFT_SIZE / 2;
         int o = -1;
         for (int q = 0; q < orders; ++q)
-            if (centre >= m.orders[q].first_frame && centre < m.orders[q].first_frame + m.orders[q].frames) o = q;
+            if (start >= m.orders[q].first_frame && start + SONG_FFT_SIZE <= m.orders[q].first_frame + m.orders[q].frames) o = q;
         if (o < 0) return;
         double *op = &order_power[size_t(o) * size_t(bins)];
-        for (int k = 0; k < bins; ++k) op[k] += p[k] / BLOCKS_PER_ORDER;
+        for (int k = 0; k < bins; ++k) op[k] += p[k];
+        order_blocks[size_t(o)] += 1;
         double mean = 0, log_mean = 0;
         for (int k = lo20; k <= hi16k; ++k) mean += p[k], log_mean += std::log(p[k] + 1e-30);
         const double n = hi16k - lo20 + 1;
@@ -383,13 +386,20 @@ void song_meter_analyse(const SongMeasure &m, SongHearing *h)
             flat_sum[size_t(o)] += std::exp(log_mean) / mean;
             flat_count[size_t(o)] += 1;
         }
-        const int slice = int((centre - m.orders[o].first_frame) / SONG_FFT_HOP) / BLOCKS_PER_SLICE;
-        double *fv = &features[size_t(o) * FEATURES + size_t(std::min(slice, SONG_SIMILARITY_SLICES - 1)) * SIM_BANDS];
+        const int slice = std::min(int((centre - m.orders[o].first_frame) / SONG_FFT_HOP) / BLOCKS_PER_SLICE, SONG_SIMILARITY_SLICES - 1);
+        double *fv = &features[size_t(o) * FEATURES + size_t(slice) * SIM_BANDS];
         for (int k = 1; k < bins; ++k) {
             const int band = similarity_band(k);
             if (band >= 0) fv[band] += p[k];
         }
+        slice_blocks[size_t(o) * SONG_SIMILARITY_SLICES + size_t(slice)] += 1;
     });
+    for (int o = 0; o < orders; ++o) {
+        for (int k = 0; k < bins; ++k) order_power[size_t(o) * size_t(bins) + size_t(k)] /= std::max(1.0, order_blocks[size_t(o)]);
+        for (int sl = 0; sl < SONG_SIMILARITY_SLICES; ++sl)
+            for (int b = 0; b < SIM_BANDS; ++b)
+                features[size_t(o) * FEATURES + size_t(sl * SIM_BANDS + b)] /= std::max(1.0, slice_blocks[size_t(o) * SONG_SIMILARITY_SLICES + size_t(sl)]);
+    }
 
     double song_low = 0, song_high = 0, song_total = 0;
     for (int o = 0; o < orders; ++o) {
