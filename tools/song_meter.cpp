@@ -360,9 +360,10 @@ void song_meter_analyse(const SongMeasure &m, SongHearing *h)
     // the similarity features (band levels per sixteenth). Only the windows
     // that lie wholly inside a bar count for it, so a loud bar does not leak
     // into a quiet neighbour.
-    constexpr int BLOCKS_PER_ORDER = 99360 / SONG_FFT_HOP;
+    constexpr int ORDER_FRAMES = 32 * 9 * SEQUENCER_TICK_SAMPLES; // a bar of 32 rows at speed 8
+    constexpr int BLOCKS_PER_ORDER = ORDER_FRAMES / SONG_FFT_HOP;
     constexpr int BLOCKS_PER_SLICE = BLOCKS_PER_ORDER / SONG_SIMILARITY_SLICES;
-    static_assert(BLOCKS_PER_ORDER * SONG_FFT_HOP == 99360 && BLOCKS_PER_SLICE * SONG_SIMILARITY_SLICES == BLOCKS_PER_ORDER);
+    static_assert(BLOCKS_PER_ORDER * SONG_FFT_HOP == ORDER_FRAMES && BLOCKS_PER_SLICE * SONG_SIMILARITY_SLICES == BLOCKS_PER_ORDER);
     const int bins = SONG_FFT_SIZE / 2 + 1;
     std::vector<double> order_power(size_t(orders) * size_t(bins), 0.0), order_blocks(size_t(orders), 0.0);
     std::vector<double> flat_sum(size_t(orders), 0.0), flat_count(size_t(orders), 0.0);

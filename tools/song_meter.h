@@ -148,10 +148,10 @@ void song_meter_novelty(const uint8_t *image, SongNovelty *n);
 
 // The short-time spectra the measures are made of: the mid signal (l + r) / 2
 // after the pre-roll, in Hann windows of SONG_FFT_SIZE frames centred every
-// SONG_FFT_HOP frames (a third of a row, so every order holds the same 96
-// windows), from the song's first frame to its end. f gets the window's
-// index (its centre is at (index + 0.5) hops) and the power of the bins
-// 0 .. SONG_FFT_SIZE / 2, bin k at k * 44100 / SONG_FFT_SIZE Hz.
+// SONG_FFT_HOP frames (three ticks, a third of a row, so every bar holds the
+// same whole number of windows), from the song's first frame to its end. f
+// gets the window's index (its centre is at (index + 0.5) hops) and the power
+// of the bins 0 .. SONG_FFT_SIZE / 2, bin k at k * 44100 / SONG_FFT_SIZE Hz.
 inline constexpr int SONG_FFT_SIZE = 4096;
 inline constexpr int SONG_FFT_HOP = 1035;
 void song_meter_spectra(const SongMeasure &m, const std::function<void(int64_t index, const double *power)> &f);
