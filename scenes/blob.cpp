@@ -25,7 +25,7 @@
 //
 // Units: the tube's world x is 1.5 (a - 16), y = b - 16, z = c - 16. The mesh
 // camera sits at z = -40 looking towards +z; the logo camera at z = +40
-// looking towards -z, where 0.05 units are one logo texel. The sunburst is
+// looking towards -z, where 0.1 units (about two pixels) are one logo texel. The sunburst is
 // drawn in the unit square of an orthographic view, its fan centre at
 // (0.35, -0.4) and its rim at radius 2, beyond every corner.
 //
@@ -63,8 +63,7 @@ int8_t blob_lattice[8][16][8];
 int8_t blob_corners[8][16][8][8];
 GridSample blob_grid[BLOB_GRID_N * BLOB_GRID_N * BLOB_GRID_N];
 
-// Logo slot i shows this image.
-static const char *const greeting_keys[BLOB_GREETINGS] = {
+const char *const blob_greeting_keys[BLOB_GREETINGS] = {
     "greet01", "greet02", "greet03", "greet04", "greet05", "greet06", "greet07", "greet08",
     "greet09", "greet16", "greet10", "greet11", "greet15", "greet12", "greet13", "greet14",
 };
@@ -172,7 +171,7 @@ void blob_scene_setup()
     glGenTextures(BLOB_GREETINGS, names);
     for (int32_t i = 0; i < BLOB_GREETINGS; ++i) {
         greetings[i].texture = names[i];
-        upload_rect_image(names[i], greeting_keys[i], &greetings[i].width, &greetings[i].height);
+        upload_rect_image(names[i], blob_greeting_keys[i], &greetings[i].width, &greetings[i].height);
     }
     blob_make_lattice();
 }
@@ -323,12 +322,17 @@ static void draw_greetings(double u)
     glDisable(GL_TEXTURE_RECTANGLE);
 }
 
-void blob_scene_draw(double t)
+void blob_build_mesh(double u)
 {
-    const double u = 0.015 * t;
     blob_fill_field(u);
     polygonize_indexed(blob_grid, BLOB_GRID_N, BLOB_ISO, {-24.0f, -16.0f, -16.0f}, {1.5f, 1.0f, 1.0f});
     catmull_clark_step();
+}
+
+void blob_scene_draw(double t)
+{
+    const double u = 0.015 * t;
+    blob_build_mesh(u);
     blob_mesh_draw(u);
     draw_greetings(u);
     apply_glow();

@@ -45,12 +45,18 @@ int32_t lattice_sample(int32_t u, int32_t v, int32_t w);
 // outside the cylinder (value 0) and wherever the value is under 0.18.
 void blob_fill_field(double u);
 
+// The image key that logo slot i shows.
+extern const char *const blob_greeting_keys[BLOB_GREETINGS];
+
 // Centre x of greeting logo slot i (0..15) at local time u: (16 + 4i - 250u)^3,
 // in units of the logo view (the screen is about 39 units wide at z = 0).
 double greeting_x(int32_t slot, double u);
 // Centre y of slot i: 9 sin(7 + 3i).
 double greeting_y(int32_t slot);
 
+// The tube at local time u: fills the field, polygonizes it and subdivides
+// the result once into subdiv_mesh.
+void blob_build_mesh(double u);
 // Draws every live quad of the subdivision mesh as two triangles from
 // vertex arrays, each corner with its accumulated normal and its position.
 void blob_draw_quads();
