@@ -31,5 +31,20 @@ add_custom_target(show_sheet
   COMMENT "Writing docs/show.png"
   VERBATIM)
 
+# Every greeting at its brightest moment, for docs/pictures-and-models.md:
+#   cmake --build <dir> --target greetings_sheet   (writes docs/greetings.png)
+add_library(quill_greeting_survey STATIC tools/greeting_survey.cpp)
+target_compile_options(quill_greeting_survey PRIVATE ${QUILL_WARNINGS})
+target_link_libraries(quill_greeting_survey PUBLIC quillmora_core)
+add_executable(greetings_sheet_tool tools/greetings_sheet.cpp tools/png_write.cpp)
+target_compile_options(greetings_sheet_tool PRIVATE ${QUILL_WARNINGS})
+target_link_libraries(greetings_sheet_tool PRIVATE quill_greeting_survey quill_image_painter quill_atomic_file ZLIB::ZLIB)
+add_custom_target(greetings_sheet
+  COMMAND xvfb-run -a -s "-screen 0 1024x768x24 -noreset"
+    $<TARGET_FILE:greetings_sheet_tool> ${QUILL_LABEL_FONT} ${CMAKE_SOURCE_DIR}/docs/greetings.png
+  DEPENDS greetings_sheet_tool
+  COMMENT "Writing docs/greetings.png"
+  VERBATIM)
+
 # Every scene's frames as the show draws them (run under Xvfb).
 quill_bench(bench_show_frames bench/bench_show_frames.cpp)
