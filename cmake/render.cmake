@@ -33,9 +33,13 @@ add_custom_target(show_sheet
 
 # Every greeting at its brightest moment, for docs/pictures-and-models.md:
 #   cmake --build <dir> --target greetings_sheet   (writes docs/greetings.png)
+# The survey behind it also holds the greetings test to its contrast.
 add_library(quill_greeting_survey STATIC tools/greeting_survey.cpp)
 target_compile_options(quill_greeting_survey PRIVATE ${QUILL_WARNINGS})
 target_link_libraries(quill_greeting_survey PUBLIC quillmora_core)
+quill_gtest(test_greetings_gl NAME greetings_gl SOURCES tests/test_greetings_gl.cpp
+  LIBS ${QUILL_TEST_LIBS} quill_greeting_survey XVFB LABELS gl)
+set_tests_properties(greetings_gl PROPERTIES TIMEOUT 300)
 add_executable(greetings_sheet_tool tools/greetings_sheet.cpp tools/png_write.cpp)
 target_compile_options(greetings_sheet_tool PRIVATE ${QUILL_WARNINGS})
 target_link_libraries(greetings_sheet_tool PRIVATE quill_greeting_survey quill_image_painter quill_atomic_file ZLIB::ZLIB)

@@ -15,6 +15,10 @@
 inline constexpr int32_t BLOB_GRID_N = 33;        // samples per axis
 inline constexpr int32_t BLOB_GREETINGS = 16;     // logo slots
 inline constexpr float BLOB_ISO = 0.18f;
+// The largest greeting logo, in texels; a larger one stops the set-up with
+// "MAXLOGO\n" and status 1.
+inline constexpr int32_t BLOB_LOGO_MAX_WIDTH = 348;
+inline constexpr int32_t BLOB_LOGO_MAX_HEIGHT = 54;
 
 // The periodic noise lattice R[u mod 8][v mod 16][w mod 8].
 extern int8_t blob_lattice[8][16][8];

@@ -505,7 +505,7 @@ Canvas paint_lettering(const RecipeBook &book, const Recipe &r) {
         Mask near = mask_erode(m, 0.6), far = mask_erode(m, 1.3);
         for (size_t i = 0; i < v.a.size(); i++) v.a[i] = m.a[i] * (1.0 - 0.8 * clamp01(near.a[i] - far.a[i]));
     } else if (style == "outline") {
-        Mask outer = mask_dilate(m, 1.2), hole = mask_erode(m, 0.4);
+        Mask outer = mask_dilate(m, 1.5), hole = mask_erode(m, 0.8);
         for (size_t i = 0; i < v.a.size(); i++) v.a[i] = outer.a[i] * (1.0 - hole.a[i]);
     } else if (style == "chrome") {
         // Sky above the horizon line, ground below it, and a bright rim.
