@@ -346,6 +346,34 @@ TEST(ImagePictures, EachPictureHasItsKindOfColour) {
     EXPECT_EQ(border, 0);
     EXPECT_GT(inked, wood.w * wood.h / 6);
     EXPECT_GT(warm, inked * 95 / 100);
+
+    // The letters' edge is pale, not dark: just inside it (black one step
+    // further out) the wood is at least as bright as well inside the letters.
+    auto black_within = [&](int x, int y, int r) {
+        for (int dy = -r; dy <= r; dy++)
+            for (int dx = -r; dx <= r; dx++) {
+                const int xx = x + dx, yy = y + dy;
+                if (xx >= 0 && yy >= 0 && xx < wood.w && yy < wood.h && wood.at(xx, yy)[0] < 40) return true;
+            }
+        return false;
+    };
+    double edge = 0, inside = 0;
+    int edges = 0, insides = 0;
+    for (int y = 0; y < wood.h; y++)
+        for (int x = 0; x < wood.w; x++) {
+            const uint8_t *px = wood.at(x, y);
+            if (px[0] < 40 || black_within(x, y, 1)) continue;
+            if (black_within(x, y, 2)) {
+                edge += px[0];
+                edges++;
+            } else if (!black_within(x, y, 5)) {
+                inside += px[0];
+                insides++;
+            }
+        }
+    ASSERT_GT(edges, 1000);
+    ASSERT_GT(insides, 1000);
+    EXPECT_GE(edge / edges, inside / insides);
 }
 
 // --- texture uploads (need GL) -----------------------------------------------

@@ -527,7 +527,7 @@ Canvas paint_wood_lettering(const RecipeBook &book, const Recipe &r) {
     Rgb light = recipe_colour(r, "light"), dark = recipe_colour(r, "dark");
     double ring_px = r.height / recipe_number_required(r, "rings");
     Mask emboss = mask_emboss(m, 2, recipe_number_required(r, "bevel"));
-    Mask inner = mask_erode(m, 1.0);
+    Mask inner = mask_erode(m, 2.0);
 
     Canvas c = canvas_make(r.width, r.height, Rgb{});
     // Plank grain: growth rings of a log whose axis runs along the plank,
@@ -546,9 +546,12 @@ Canvas paint_wood_lettering(const RecipeBook &book, const Recipe &r) {
             double fibre = plain_fbm(x * 0.08, y * 2.5, 16.0, 2, seed + 5);
             Rgb wood = rgb_mix(light, dark, 0.15 + 0.75 * late);
             wood = rgb_scale(wood, 0.88 + 0.22 * fibre);
-            double lit = 0.35 + 1.3 * emboss.a[static_cast<size_t>(y) * r.width + x];
+            // Lit but never dark at the edge: the scene adds the picture to a
+            // darkened meadow, so a dark rim would only read as a smudge
+            // around the letters, while a pale one gives them a clean edge.
+            double lit = 0.7 + 0.8 * emboss.a[static_cast<size_t>(y) * r.width + x];
             double rim = cover - inner.a[static_cast<size_t>(y) * r.width + x];
-            wood = rgb_scale(wood, lit * (1.0 - 0.45 * clamp01(rim)));
+            wood = rgb_mix(rgb_scale(wood, lit), rgb_scale(light, 1.2), 0.6 * clamp01(rim));
             canvas_at(c, x, y) = rgb_scale(wood, cover);
         }
     return c;
