@@ -62,6 +62,8 @@ int main(int argc, char **argv)
     // Shelf packing in slot order.
     struct Placed {
         Canvas picture;
+        Mask label;
+        bool weak;
         int x, y;
     };
     std::vector<Placed> placed;
@@ -75,28 +77,27 @@ int main(int argc, char **argv)
                     s.pos.elapsed, s.background, s.measured.text_luminance, s.measured.surround_luminance,
                     s.measured.contrast);
         Canvas c = cut(s.frame, s.box);
-        if (x + c.w + GAP > SHEET_WIDTH) {
-            x = GAP;
-            y += shelf + LABEL_HEIGHT + GAP;
-            shelf = 0;
-        }
-        placed.push_back({c, x, y});
-        x += c.w + GAP;
-        shelf = std::max(shelf, c.h);
-    }
-    Canvas sheet = canvas_make(SHEET_WIDTH, y + shelf + LABEL_HEIGHT + GAP, SHEET_BACKGROUND);
-    for (size_t i = 0; i < placed.size(); ++i) {
-        const Placed &p = placed[i];
-        const GreetingShot &s = shots[i];
-        for (int yy = 0; yy < p.picture.h; ++yy)
-            for (int xx = 0; xx < p.picture.w; ++xx)
-                canvas_at(sheet, p.x + xx, p.y + yy) = p.picture.px[size_t(yy) * p.picture.w + xx];
         char label[96];
         const double t = s.pos.elapsed;
         std::snprintf(label, sizeof label, "%s  %d:%05.2f  contrast %.1f:1", s.key, int(t) / 60, t - 60 * (int(t) / 60),
                       s.measured.contrast);
-        const Mask text = text_render(font, label, 12.0, TextStyle{});
-        canvas_blend(sheet, text, p.x, p.y + p.picture.h + 4, s.measured.contrast >= 3.0 ? LABEL_INK : WEAK_INK);
+        Mask text = text_render(font, label, 12.0, TextStyle{});
+        const int cell_w = std::max(c.w, text.w);
+        if (x + cell_w + GAP > SHEET_WIDTH) {
+            x = GAP;
+            y += shelf + LABEL_HEIGHT + GAP;
+            shelf = 0;
+        }
+        placed.push_back({c, text, s.measured.contrast < 3.0, x, y});
+        x += cell_w + GAP;
+        shelf = std::max(shelf, c.h);
+    }
+    Canvas sheet = canvas_make(SHEET_WIDTH, y + shelf + LABEL_HEIGHT + GAP, SHEET_BACKGROUND);
+    for (const Placed &p : placed) {
+        for (int yy = 0; yy < p.picture.h; ++yy)
+            for (int xx = 0; xx < p.picture.w; ++xx)
+                canvas_at(sheet, p.x + xx, p.y + yy) = p.picture.px[size_t(yy) * p.picture.w + xx];
+        canvas_blend(sheet, p.label, p.x, p.y + p.picture.h + 4, p.weak ? WEAK_INK : LABEL_INK);
     }
 
     std::vector<uint8_t> rgb;
