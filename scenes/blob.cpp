@@ -274,8 +274,8 @@ void blob_scene_setup()
         slot.outline = outlines[i];
         upload_rect_image(names[i], blob_greeting_keys[i], &slot.width, &slot.height);
         if (slot.width > BLOB_LOGO_MAX_WIDTH || slot.height > BLOB_LOGO_MAX_HEIGHT) {
-            fputs("MAXLOGO\n", stderr);
-            exit(1);
+            std::fputs("MAXLOGO\n", stderr);
+            std::exit(1);
         }
         make_outline(slot, blob_greeting_keys[i]);
     }
