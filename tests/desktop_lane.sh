@@ -136,14 +136,13 @@ esac
 
 # --- The neighbour: a whole show in frame capture, as busy as a test run gets.
 if [ $busy -eq 1 ]; then
-    (
-        quill_start_xvfb >/dev/null 2>&1 || exit 1
-        trap 'kill -9 $QUILL_XVFB_PID $capture 2>/dev/null' EXIT
-        SDL_AUDIODRIVER=dummy "$program" -w -dg 7>/dev/null >/dev/null 2>&1 &
-        capture=$!
-        wait $capture
-    ) &
+    lane_display=$DISPLAY lane_xvfb=$QUILL_XVFB_PID
+    quill_start_xvfb || exit 1
+    pids+=($QUILL_XVFB_PID)
+    SDL_AUDIODRIVER=dummy "$program" -w -dg 7>/dev/null >/dev/null 2>&1 &
     pids+=($!)
+    export DISPLAY=$lane_display
+    QUILL_XVFB_PID=$lane_xvfb
 fi
 
 # --- The show.
@@ -153,7 +152,11 @@ sdl_env=()
 [ "$sound" = pulse ] && [ -z "$audio_driver" ] && [ "$sdl" = classic ] && sdl_env+=(SDL_AUDIODRIVER=pulse)
 args=()
 [ "$mode" = window ] && args+=(-w)
-"$build/quillmora-soundtrack" --raw -q -o "$work/export.raw" || die "no soundtrack export"
+# The export, made once per build (the lanes run one after another).
+export_raw=$build/lane-export.raw
+if [ ! -s "$export_raw" ] || [ "$build/quillmora-soundtrack" -nt "$export_raw" ]; then
+    "$build/quillmora-soundtrack" --raw -q -o "$export_raw" || die "no soundtrack export"
+fi
 if [ $sync -eq 1 ]; then
     # One process, one clock: the screen's frames and the monitor's packets
     # keep their own capture times (-copyts), the frames as grabbed.
@@ -230,7 +233,7 @@ if [ $sync -eq 1 ]; then
 fi
 echo "-- what the server heard, against the export:"
 if [ "$seconds" = whole ]; then min=270; else min=$((seconds - 2)); fi
-"$build/sound_match" "$work/export.raw" "$work/recording.raw" "$min" | sed 's/^/   /'
+"$build/sound_match" "$export_raw" "$work/recording.raw" "$min" | sed 's/^/   /'
 check "the recording follows the export window by window (no gap)" [ "${PIPESTATUS[0]}" -eq 0 ]
 if [ $sync -eq 1 ]; then
     echo "-- picture against sound, one clock:"
