@@ -110,24 +110,28 @@ void audio_prepare_clock()
 
 int32_t device_lag_frames(const char *driver, int32_t callback_frames)
 {
-    // What the server holds when the callback runs, in callbacks:
-    // - the classic SDL's PulseAudio driver asks the server for a target of
-    //   four callbacks and calls back when one is free: three are queued;
-    // - SDL2's PulseAudio driver asks for one callback's worth and calls back
-    //   once the last one was taken whole: one is queued;
-    // - SDL2's PipeWire driver keeps one callback's worth as the stream's
-    //   latency.
+    // What the server holds ahead of a callback's first frame, in callbacks,
+    // as measured with the desktop lanes (docs/desktops.md): picture against
+    // sound with one clock at the song's start, the estimate set to 0.
+    // - the classic SDL's PulseAudio driver sets the server's target to four
+    //   of its callbacks and calls back when one is free; about two of them
+    //   lie ahead of the ear (the server keeps part of its target unfilled);
+    // - SDL2's PulseAudio driver sets the target to one callback and calls
+    //   back once the last was taken whole; about half of it lies ahead;
+    // - SDL2's own PipeWire driver, not measured apart, is taken as its
+    //   PulseAudio driver.
     struct DriverLag {
         const char *name;
-        int32_t callbacks;
+        int32_t callbacks_num, callbacks_den;
     };
     static constexpr DriverLag lags[] = {
-        {"pulse", 3},      // the classic SDL's, through PulseAudio or PipeWire's pulse server
-        {"pulseaudio", 1}, // SDL2's, likewise
-        {"pipewire", 1},   // SDL2's own
+        {"pulse", 2, 1},      // the classic SDL's, through PulseAudio or PipeWire's pulse server
+        {"pulseaudio", 1, 2}, // SDL2's, likewise
+        {"pipewire", 1, 2},   // SDL2's own
     };
     for (const DriverLag &l : lags)
-        if (driver && strcmp(driver, l.name) == 0) return callback_frames * l.callbacks;
+        if (driver && strcmp(driver, l.name) == 0)
+            return int32_t(int64_t(callback_frames) * l.callbacks_num / l.callbacks_den);
     return callback_frames;
 }
 

@@ -192,7 +192,7 @@ if [ -n "$shot_at" ]; then
         sleep 0.1
     done
     [ -n "$t0" ] || die "the show never showed its title"
-    sleep "$(awk -v t0="$t0" -v at="$shot_at" -v now="$(date +%s.%N)" 'BEGIN { d = t0 + at - now; print d > 0 ? d : 0 }')"
+    sleep "$(awk -v t0="$t0" -v at="$shot_at" -v now="$(date +%s.%N)" 'BEGIN { d = t0 + at - now; print (d > 0 ? d : 0) }')"
     ffmpeg -nostdin -loglevel error -f x11grab -video_size "$screen" -i "$DISPLAY+0,0" -frames:v 1 "$work/screen.png"
     shot_file=$work/screen.png
 fi
