@@ -40,8 +40,11 @@ static void open_frame_log()
 
 static void log_frame(const SongPosition &pos, SceneId scene)
 {
+    // The heard clock is fixed once the song has started: read it once, so
+    // that the log takes the sound's lock no more than the frame does.
+    static HeardClock heard = {0, 0.0};
+    if (heard.start_ticks == 0) heard = read_heard_clock();
     const SongClock clock = song_clock_from(pos);
-    const HeardClock heard = read_heard_clock();
     const double seconds = int32_t(SDL_GetTicks() - heard.start_ticks) * 0.001 - heard.lag_sec;
     fprintf(frame_log, "%.3f %d %d %s\n", seconds, clock.ch, clock.a, scene_name(scene));
 }

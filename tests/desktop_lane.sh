@@ -21,8 +21,9 @@
 #               the start and the cuts to these orders (must come last)
 #   --busy      a whole-show frame capture (-dg) runs beside the lane at the
 #               same priority, on an X server of its own
-#   --shot S    under full screen, a screenshot taken S seconds into the song
-#               (the title at rest) must be the shot of that moment scaled as
+#   --shot S    under full screen, screenshots taken from S seconds into the
+#               song on (the title at rest) must show the shot of that moment
+#               (the best of six grabs a quarter second apart) scaled as
 #               the SDL scales it: sdl12-compat to full height between black
 #               bars, the classic library at its own size in the middle
 #   --audio-driver NAME   SDL_AUDIODRIVER for the program (default: SDL's choice)
@@ -193,8 +194,12 @@ if [ -n "$shot_at" ]; then
     done
     [ -n "$t0" ] || die "the show never showed its title"
     sleep "$(awk -v t0="$t0" -v at="$shot_at" -v now="$(date +%s.%N)" 'BEGIN { d = t0 + at - now; print (d > 0 ? d : 0) }')"
-    ffmpeg -nostdin -loglevel error -f x11grab -video_size "$screen" -i "$DISPLAY+0,0" -frames:v 1 "$work/screen.png"
-    shot_file=$work/screen.png
+    # A busy machine draws late: several grabs, the best of them counts.
+    for i in 1 2 3 4 5 6; do
+        ffmpeg -nostdin -loglevel error -f x11grab -video_size "$screen" -i "$DISPLAY+0,0" -frames:v 1 "$work/screen$i.png"
+        sleep 0.2
+    done
+    shot_file=$work/screen1.png
 fi
 if [ "$seconds" = whole ]; then
     for _ in $(seq 4000); do kill -0 $show_pid 2>/dev/null || break; sleep 0.1; done
@@ -256,9 +261,13 @@ if [ -n "$shot_file" ]; then
         filter="pad=$w:$h:(ow-iw)/2:(oh-ih)/2:black"
     fi
     ffmpeg -nostdin -loglevel error -i "$shot" -vf "$filter" "$work/expected.png"
-    ssim=$(ffmpeg -nostdin -i "$shot_file" -i "$work/expected.png" -lavfi "[0][1]ssim" -f null - 2>&1 |
-        sed -n 's/.*All:\([0-9.]*\).*/\1/p' | tail -n 1)
-    echo "-- the screen at $shot_at s against the shot scaled: SSIM ${ssim:-none}"
+    ssim=0
+    for grab in "$work"/screen*.png; do
+        s=$(ffmpeg -nostdin -i "$grab" -i "$work/expected.png" -lavfi "[0][1]ssim" -f null - 2>&1 |
+            sed -n 's/.*All:\([0-9.]*\).*/\1/p' | tail -n 1)
+        ssim=$(awk -v a="$ssim" -v b="${s:-0}" 'BEGIN { print (b > a ? b : a) }')
+    done
+    echo "-- the screen from $shot_at s on against the shot scaled: best SSIM $ssim"
     check "the screen shows the whole picture as its shot scaled (SSIM ${ssim:-none} >= 0.95)" \
         awk -v s="${ssim:-0}" 'BEGIN { exit !(s >= 0.95) }'
 fi

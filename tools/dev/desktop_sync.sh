@@ -6,11 +6,14 @@
 # machine; each run takes about 40 s.
 #
 #   bash tools/dev/desktop_sync.sh [RUNS]     (default 3)
+#   QUILL_SYNC_STACKS="classic pulse,compat pipewire" bash tools/dev/desktop_sync.sh
+#                                             (only those stacks)
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../setup.sh"
 set +e
 runs=${1:-3}
 stacks=("classic pulse" "classic pipewire" "compat pulse" "compat pipewire" "compat pipewire --audio-driver pipewire")
+[ -n "${QUILL_SYNC_STACKS:-}" ] && IFS=, read -r -a stacks <<<"$QUILL_SYNC_STACKS"
 printf '%-44s %5s %10s %10s %8s %s\n' stack run start_ms cuts_ms gaps fps
 for stack in "${stacks[@]}"; do
     set -- $stack
