@@ -279,18 +279,23 @@ TEST(AudioDevice, ADeviceThatStopsTakingSoundIsReportedOnceAndTheSongGoesOnByThe
     audio_init();
     audio_start(0);
     SongPosition pos = {};
-    EXPECT_EQ(count_of(play_for(2500, &pos), LOST), 0) << "reported while the device plays";
+    // The silent driver calls back for the whole request at a time: blocks
+    // arrive in bursts of this many.
+    const int32_t burst = audio_device_request_frames(false) / AUDIO_BUFFER_FRAMES;
+    EXPECT_EQ(count_of(play_for(3000, &pos), LOST), 0) << "reported while the device plays";
     ASSERT_NE(pos.start_ticks, 0u);
     ASSERT_GT(pos.buffer_count, 20);
 
     SDL_PauseAudio(1);
     const int32_t count_at_pause = pos.buffer_count;
     EXPECT_EQ(count_of(play_for(300, &pos), LOST), 0) << "reported before half a second had passed";
-    EXPECT_LE(pos.buffer_count, count_at_pause + 2) << "a paused device went on rendering";
+    EXPECT_LE(pos.buffer_count, count_at_pause + burst + 2) << "a paused device went on rendering";
     EXPECT_EQ(count_of(play_for(1500, &pos), LOST), 1);
-    EXPECT_LE(closest_to_clock, BLOCKS_LATE) << "the song did not catch up with the wall clock";
+    // The song goes on from the device's last take, which was a whole burst
+    // ahead of the wall clock.
+    EXPECT_LE(closest_to_clock, BLOCKS_LATE + burst) << "the song did not catch up with the wall clock";
     play_for(1000, &pos);
-    EXPECT_LE(closest_to_clock, BLOCKS_LATE) << "the song did not keep pace with the wall clock";
+    EXPECT_LE(closest_to_clock, BLOCKS_LATE + burst) << "the song did not keep pace with the wall clock";
 
     SDL_PauseAudio(0); // the device takes sound again: it goes on from there
     const std::string said = play_for(1000, &pos);

@@ -3,7 +3,9 @@
 #   build/           two whole-show frame captures identical frame for frame,
 #                    two whole-song sound captures identical byte for byte,
 #                    the whole song's sound capture against the soundtrack
-#                    export, and the whole show played live through PulseAudio;
+#                    export, the whole show played live through PulseAudio,
+#                    and the desktop lanes' minutes beside a whole-show
+#                    capture and whole shows (docs/desktops.md);
 #   build-sanitize/  the whole show in frame capture under AddressSanitizer and
 #                    UBSan (leak detection off: Mesa's own allocations drown it);
 #   build-tsan/      a minute of normal playback on SDL's dummy audio driver
