@@ -268,6 +268,16 @@ int count_of(const std::string &text, const char *what)
 
 const char LOST[] = "quillmora: the sound stopped";
 
+// audio_init makes the calling thread a nice one, as the drawing thread is
+// in play. The tests that keep time against the wall clock put their thread
+// back where it was (root may; others stay nice), so that the other tests
+// running beside them on a busy machine do not starve it for longer than the
+// tolerances below.
+void keep_time_at(int niceness)
+{
+    setpriority(PRIO_PROCESS, id_t(gettid()), niceness);
+}
+
 } // namespace
 
 // A paused device takes no sound, like one whose server went away.
@@ -276,7 +286,9 @@ TEST(AudioDevice, ADeviceThatStopsTakingSoundIsReportedOnceAndTheSongGoesOnByThe
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     capture_mode = CAPTURE_NONE;
     audio_tick_source = SDL_GetTicks;
+    const int base = getpriority(PRIO_PROCESS, id_t(gettid()));
     audio_init();
+    keep_time_at(base);
     audio_start(0);
     SongPosition pos = {};
     // The silent driver calls back for the whole request at a time: blocks
@@ -310,7 +322,9 @@ TEST(AudioDevice, ADeviceThatNeverTakesSoundStillStartsTheSong)
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     capture_mode = CAPTURE_NONE;
     audio_tick_source = SDL_GetTicks;
+    const int base = getpriority(PRIO_PROCESS, id_t(gettid()));
     audio_init();
+    keep_time_at(base);
     device_never_starts = true;
     audio_start(0);
     device_never_starts = false;
