@@ -38,6 +38,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 
 #include "audio/sequencer.h"
@@ -47,6 +48,18 @@
 static SongPosition published = {};
 static SDL_sem *position_lock = nullptr;
 static uint32_t first_ticks = 0;
+// Every published position by block count (the heard clock looks back), and
+// the lag from start_ticks to hearing the song's first frame; both under
+// position_lock.
+static SongPosition history[AUDIO_HISTORY_BLOCKS];
+static double heard_lag_sec = 0.0;
+// Set by whoever renders before each block: how long the block's first frame
+// takes to be heard from the moment it is rendered (the device's lag and the
+// frames handed out before it in the same callback).
+static double block_lead_sec = 0.0;
+// Estimated once the device is open (live play only).
+static double device_lag_sec = 0.0;
+static double user_offset_sec = 0.0;
 
 // The block being handed out to the device and how many of its frames are
 // already given; all of them at first, so the first callback renders.
@@ -67,6 +80,10 @@ static std::atomic<bool> sound_back{false};
 // that lock from the callback.
 static std::atomic<bool> sound_lost{false};
 static uint32_t lost_base_ms = 0;   // the last take before the loss
+// How long the device may take no sound before it counts as lost: at least
+// AUDIO_LOST_MS, and AUDIO_LOST_CALLBACKS of its callbacks' periods, which
+// with a large buffer are longer than that.
+static uint32_t lost_after_ms = AUDIO_LOST_MS;
 static int64_t lost_base_blocks = 0; // blocks rendered by then
 
 static uint32_t sdl_ticks() { return SDL_GetTicks(); }
@@ -85,7 +102,51 @@ void audio_prepare_clock()
     block_given = AUDIO_BUFFER_FRAMES;
     blocks_rendered = 0;
     sound_lost = false;
+    for (SongPosition &p : history) p = published;
+    heard_lag_sec = 0.0;
+    block_lead_sec = 0.0;
     SDL_SemPost(position_lock);
+}
+
+int32_t device_lag_frames(const char *driver, int32_t callback_frames)
+{
+    // What the server holds ahead of a callback's first frame, in callbacks,
+    // as measured with the desktop lanes (docs/desktops.md): picture against
+    // sound with one clock at the song's start, the estimate set to 0.
+    // - the classic SDL's PulseAudio driver sets the server's target to four
+    //   of its callbacks and calls back when one is free; about two of them
+    //   lie ahead of the ear (the server keeps part of its target unfilled);
+    // - SDL2's PulseAudio driver sets the target to one callback and calls
+    //   back once the last was taken whole; about half of it lies ahead;
+    // - SDL2's own PipeWire driver, not measured apart, is taken as its
+    //   PulseAudio driver.
+    struct DriverLag {
+        const char *name;
+        int32_t callbacks_num, callbacks_den;
+    };
+    static constexpr DriverLag lags[] = {
+        {"pulse", 2, 1},      // the classic SDL's, through PulseAudio or PipeWire's pulse server
+        {"pulseaudio", 1, 2}, // SDL2's, likewise
+        {"pipewire", 1, 2},   // SDL2's own
+    };
+    for (const DriverLag &l : lags)
+        if (driver && strcmp(driver, l.name) == 0)
+            return int32_t(int64_t(callback_frames) * l.callbacks_num / l.callbacks_den);
+    return callback_frames;
+}
+
+int32_t parse_av_offset_ms(const char *text)
+{
+    if (!text || !*text) return 0;
+    char *end = nullptr;
+    errno = 0;
+    const long v = strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v < -AV_OFFSET_LIMIT_MS || v > AV_OFFSET_LIMIT_MS) {
+        fprintf(stderr, "quillmora: QUILL_AV_OFFSET_MS must be whole milliseconds from %d to %d (got \"%s\"); ignored\n",
+                -AV_OFFSET_LIMIT_MS, AV_OFFSET_LIMIT_MS, text);
+        return 0;
+    }
+    return int32_t(v);
 }
 
 // No device could be opened. People playing the show on a machine without
@@ -139,7 +200,7 @@ void audio_init()
     want.freq = AUDIO_RATE_HZ;
     want.format = AUDIO_S16LSB;
     want.channels = 2;
-    want.samples = AUDIO_BUFFER_FRAMES;
+    want.samples = uint16_t(audio_device_request_frames(SDL_Linked_Version()->patch >= SDL_ON_SDL2_FIRST_PATCH));
     want.callback = render_audio;
     if (SDL_OpenAudio(&want, &got) < 0 && !open_silent_device(&want, &got)) {
         fprintf(stderr, "OpenAudio failed, %s", SDL_GetError());
@@ -158,7 +219,15 @@ void audio_init()
     }
     sequencer_load_song(quill_song_image);
     audio_prepare_clock();
-    if (capture_mode == CAPTURE_NONE) make_nicer(drawing_threads, drawing_count);
+    if (capture_mode == CAPTURE_NONE) {
+        make_nicer(drawing_threads, drawing_count);
+        char driver[32] = "";
+        SDL_AudioDriverName(driver, sizeof driver);
+        device_lag_sec = device_lag_frames(driver, got.samples) / double(AUDIO_RATE_HZ);
+        const uint32_t period_ms = uint32_t(int64_t(got.samples) * 1000 / AUDIO_RATE_HZ);
+        lost_after_ms = AUDIO_LOST_CALLBACKS * period_ms > AUDIO_LOST_MS ? AUDIO_LOST_CALLBACKS * period_ms : AUDIO_LOST_MS;
+        user_offset_sec = parse_av_offset_ms(getenv("QUILL_AV_OFFSET_MS")) * 0.001;
+    }
 }
 
 void audio_start(int32_t first_order)
@@ -202,9 +271,13 @@ void render_song_block(int16_t *out)
     published.playing = song.playing;
     published.beat_level = sequencer.beat_accent * 0.001;
     const uint32_t now = audio_tick_source();
-    if (first_ticks == 0) first_ticks = now;
+    if (first_ticks == 0) {
+        first_ticks = now;
+        heard_lag_sec = block_lead_sec + user_offset_sec;
+    }
     published.start_ticks = first_ticks;
     ++published.buffer_count;
+    history[published.buffer_count % AUDIO_HISTORY_BLOCKS] = published;
     SDL_SemPost(position_lock);
 }
 
@@ -223,6 +296,7 @@ void render_audio(void *, uint8_t *stream, int len)
     int16_t *out = reinterpret_cast<int16_t *>(stream);
     for (int frames = len / 4; frames > 0;) {
         if (block_given == AUDIO_BUFFER_FRAMES) {
+            block_lead_sec = device_lag_sec + double(len / 4 - frames) / AUDIO_RATE_HZ;
             render_song_block(block);
             block_given = 0;
         }
@@ -244,7 +318,7 @@ void audio_keep_time()
     const uint32_t now = SDL_GetTicks();
     if (!sound_lost) {
         const uint32_t last = last_take_ms.load(std::memory_order_relaxed);
-        const uint32_t limit = device_started.load(std::memory_order_relaxed) ? AUDIO_LOST_MS : AUDIO_START_GRACE_MS;
+        const uint32_t limit = device_started.load(std::memory_order_relaxed) ? lost_after_ms : AUDIO_START_GRACE_MS;
         // Signed: a take stamped after `now` was read is not a loss.
         if (int32_t(now - last) < int32_t(limit)) return;
         SongPosition pos = {};
@@ -269,6 +343,7 @@ void audio_keep_time()
     const int64_t due = lost_base_blocks + int64_t(uint32_t(now - lost_base_ms)) * AUDIO_RATE_HZ /
                                                (int64_t(AUDIO_BUFFER_FRAMES) * 1000);
     SDL_LockAudio();
+    block_lead_sec = 0.0; // nothing is heard: the song is where the wall clock is
     while (sound_lost && blocks_rendered < due) render_song_block(discard);
     SDL_UnlockAudio();
 }
@@ -278,6 +353,47 @@ void read_position(SongPosition *dest)
     if (SDL_SemWait(position_lock) != 0) return;
     *dest = published;
     SDL_SemPost(position_lock);
+}
+
+SongPosition heard_position(const SongPosition *hist, int32_t count, double heard_sec)
+{
+    // Block k ends heard_sec = k blocks into the song; the block whose end
+    // is nearest is on average as early as it is late.
+    int64_t k = llround(heard_sec / AUDIO_BUFFER_SEC);
+    const int64_t oldest = count - AUDIO_HISTORY_BLOCKS + 1;
+    if (k > count) k = count; // a late device: the newest there is
+    if (k < oldest) k = oldest;
+    if (k < 1) k = 1;
+    SongPosition p = hist[k % AUDIO_HISTORY_BLOCKS];
+    p.elapsed = heard_sec;
+    return p;
+}
+
+HeardClock read_heard_clock()
+{
+    HeardClock c = {0, 0.0};
+    if (SDL_SemWait(position_lock) != 0) return c;
+    c = {published.start_ticks, heard_lag_sec};
+    SDL_SemPost(position_lock);
+    return c;
+}
+
+bool read_heard_position(uint32_t now, SongPosition *dest)
+{
+    if (SDL_SemWait(position_lock) != 0) return false;
+    bool heard = false;
+    if (published.start_ticks == 0) {
+        *dest = published;
+    } else {
+        const double heard_sec = int32_t(now - published.start_ticks) * 0.001 - heard_lag_sec;
+        heard = heard_sec >= 0.0;
+        if (heard)
+            *dest = heard_position(history, published.buffer_count, heard_sec);
+        else
+            *dest = published;
+    }
+    SDL_SemPost(position_lock);
+    return heard;
 }
 
 void seek_back()

@@ -25,6 +25,27 @@ inline constexpr int AUDIO_BUFFER_BYTES = AUDIO_BUFFER_FRAMES * 4; // 16-bit ste
 inline constexpr int16_t AUDIO_PREROLL_LEVEL = 1000;
 // Seconds of one buffer: 1024 / 44100.
 inline constexpr double AUDIO_BUFFER_SEC = 0.023219954648526078;
+// What the sound server is to hold ahead of the ear, in frames (372 ms). A
+// server whose buffer is one song block (23 ms) runs dry whenever the machine
+// is busy for longer than that: a plain pacat with 23 ms buffers dropped out
+// on the two-core test machine under load, with 200 ms never; the show with
+// 186 ms still dropped out through SDL2 with other busy programs beside it
+// (load 8 to 13), with 372 ms never. The picture waits for the sound (the
+// heard clock below), so only a seek or a quit is heard that much later.
+inline constexpr int AUDIO_SERVER_FRAMES = 16384;
+// The request that gives it: the classic SDL's PulseAudio driver calls back
+// for half of what it is asked and keeps twice it in the server; SDL2's
+// drivers call back for all of it and keep it once.
+inline constexpr int audio_device_request_frames(bool sdl_on_sdl2)
+{
+    return sdl_on_sdl2 ? AUDIO_SERVER_FRAMES : AUDIO_SERVER_FRAMES / 2;
+}
+// SDL 1.2 on SDL2 numbers its versions from 1.2.50 on; the classic library
+// ended at 1.2.15.
+inline constexpr int SDL_ON_SDL2_FIRST_PATCH = 50;
+// Published positions kept for the heard clock, by block: 2.97 s, more than
+// any device's lag.
+inline constexpr int AUDIO_HISTORY_BLOCKS = 128;
 
 struct SongPosition {
     int32_t order;         // sequencer's next_order: the order heard is order - 1
@@ -55,6 +76,36 @@ void render_audio(void *userdata, uint8_t *stream, int len);
 void render_song_block(int16_t *out);
 // Copies the published record; on a failed lock the destination is left as it was.
 void read_position(SongPosition *dest);
+
+// The clock of what is heard, for live play. A block is published when it is
+// rendered, and reaches the ear later: after the frames handed out before it
+// in the same callback, what the device and its server hold, and whatever a
+// user adds for a television or headset (QUILL_AV_OFFSET_MS). The first real
+// block's start is heard `lag` seconds after start_ticks.
+struct HeardClock {
+    uint32_t start_ticks; // as published; 0 until the first real block
+    double lag_sec;       // from start_ticks to hearing the song's first frame
+};
+// The position being heard at song time `heard_sec` (seconds since the
+// song's first frame was heard): the published position of the block whose
+// end lies nearest, kept by block count in `history`, clamped to the blocks
+// published (`count`) and kept. `elapsed` is set to heard_sec. Pure.
+SongPosition heard_position(const SongPosition *history, int32_t count, double heard_sec);
+// Live play: copies into dest the position heard at SDL tick `now` (elapsed
+// = heard seconds). Returns false, leaving dest as read_position leaves it,
+// until the song's first frame is heard.
+bool read_heard_position(uint32_t now, SongPosition *dest);
+HeardClock read_heard_clock();
+// The lag of a device, in frames, from its driver's name (SDL_AudioDriverName)
+// and the frames it calls back for: what its server holds when the callback
+// runs, as each driver sets up its stream (docs/desktops.md); one callback's
+// worth for a driver not known.
+int32_t device_lag_frames(const char *driver, int32_t callback_frames);
+// QUILL_AV_OFFSET_MS read: the user's extra sound delay in milliseconds,
+// AV_OFFSET_LIMIT_MS either way; unset gives 0, anything else is reported on
+// standard error and gives 0.
+inline constexpr int32_t AV_OFFSET_LIMIT_MS = 2000;
+int32_t parse_av_offset_ms(const char *text);
 void seek_back();
 void seek_forward();
 // Renders one buffer on the calling thread; in sound capture writes it to fd 7.
@@ -63,7 +114,8 @@ void seek_forward();
 int capture_audio_buffer();
 // Normal play only, called by the main thread every frame and while it waits
 // for the song to start (capture modes: does nothing). When the device has
-// taken no sound for AUDIO_LOST_MS while the song plays (AUDIO_START_GRACE_MS
+// taken no sound for AUDIO_LOST_MS, or AUDIO_LOST_CALLBACKS of its callback
+// periods if longer, while the song plays (AUDIO_START_GRACE_MS
 // before its first callback: a sound server may take a second or more to
 // start a stream on a busy machine), says on standard error that the sound
 // stopped, and from then on renders and discards the song's blocks itself at
@@ -72,6 +124,7 @@ int capture_audio_buffer();
 // this says that the sound is back.
 void audio_keep_time();
 inline constexpr uint32_t AUDIO_LOST_MS = 500;
+inline constexpr uint32_t AUDIO_LOST_CALLBACKS = 4;
 inline constexpr uint32_t AUDIO_START_GRACE_MS = 5000;
 // In normal play audio_init makes the threads that exist before the device
 // opens (ours and the GL driver's) this much nicer than the threads SDL

@@ -12,7 +12,7 @@
 
 #include "gfx/draw.h"
 #include "shell/shell.h"
-#include "bench/bench_window.h"
+#include "tests/gl_window.h"
 
 // CPU time of every thread of the process, ours and llvmpipe's rasterizer
 // threads: steadier than the wall clock on a shared machine.
@@ -38,7 +38,7 @@ static void picture()
 
 static void BM_apply_glow(benchmark::State &state)
 {
-    bench_open_window(false);
+    gl_window_open(false);
     const double start = process_cpu_ms();
     for (auto _ : state) {
         picture();
@@ -51,7 +51,7 @@ BENCHMARK(BM_apply_glow)->Unit(benchmark::kMillisecond);
 
 static void BM_draw_scanlines(benchmark::State &state)
 {
-    bench_open_window(false);
+    gl_window_open(false);
     const double start = process_cpu_ms();
     for (auto _ : state) {
         picture();
@@ -64,7 +64,7 @@ BENCHMARK(BM_draw_scanlines)->Unit(benchmark::kMillisecond);
 
 static void BM_fade_to_black(benchmark::State &state)
 {
-    bench_open_window(false);
+    gl_window_open(false);
     const double start = process_cpu_ms();
     for (auto _ : state) {
         picture();
@@ -78,7 +78,7 @@ BENCHMARK(BM_fade_to_black)->Unit(benchmark::kMillisecond);
 // The frame-capture readback: what -dg adds to every frame.
 static void BM_read_frame(benchmark::State &state)
 {
-    bench_open_window(false);
+    gl_window_open(false);
     static uint8_t pixels[800 * 600 * 3];
     for (auto _ : state) {
         picture();

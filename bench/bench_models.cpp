@@ -11,7 +11,7 @@
 
 #include "gfx/models.h"
 #include "shell/shell.h"
-#include "bench/bench_window.h"
+#include "tests/gl_window.h"
 
 static void camera(double eye_z, double target_y)
 {
@@ -27,7 +27,7 @@ static void camera(double eye_z, double target_y)
 // Ten trees along the forest's row, z from -40 to 14, scaled by 10.
 static void BM_forest_ten_trees(benchmark::State &state)
 {
-    bench_open_window(false);
+    gl_window_open(false);
     for (auto _ : state) {
         glClearColor(1, 0.8f, 0.7f, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -53,7 +53,7 @@ BENCHMARK(BM_forest_ten_trees)->Unit(benchmark::kMillisecond);
 // Every model of the projector room, lit, from the scene's resting camera.
 static void BM_projector_room_models(benchmark::State &state)
 {
-    bench_open_window(false);
+    gl_window_open(false);
     for (auto _ : state) {
         glClearColor(0.1f, 0.05f, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -16,7 +16,7 @@
 #include "scenes/scenes.h"
 #include "shell/shell.h"
 #include "timeline/timeline.h"
-#include "bench/bench_window.h"
+#include "tests/gl_window.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ template <typename Draw> void run_frames(benchmark::State &state, double t0, Dra
 
 static void BM_projector_frame(benchmark::State &state)
 {
-    bench_open_window(true);
+    gl_window_open(true);
     projector_knobs(uint8_t(state.range(0)));
     run_frames(state, 40.0, [](double t) { projector_draw(t); });
 }
@@ -58,7 +58,7 @@ BENCHMARK(BM_projector_frame)->Arg(0)->Arg(1)->ArgName("mono")->Unit(benchmark::
 
 static void BM_projector_film_pass(benchmark::State &state)
 {
-    bench_open_window(true);
+    gl_window_open(true);
     projector_knobs(0);
     run_frames(state, 40.0, [](double t) { projector_film_pass(t, false); });
 }
@@ -66,7 +66,7 @@ BENCHMARK(BM_projector_film_pass)->Unit(benchmark::kMillisecond);
 
 static void BM_projector_room_pass(benchmark::State &state)
 {
-    bench_open_window(true);
+    gl_window_open(true);
     projector_knobs(0);
     run_frames(state, 40.0, [](double t) { projector_room_pass(t, false); });
 }
@@ -75,7 +75,7 @@ BENCHMARK(BM_projector_room_pass)->Unit(benchmark::kMillisecond);
 // The glow and flare need a room under them; it is drawn with the clock stopped.
 static void BM_projector_post_pass(benchmark::State &state)
 {
-    bench_open_window(true);
+    gl_window_open(true);
     projector_knobs(0);
     double t = 40.0;
     for (auto _ : state) {
@@ -94,7 +94,7 @@ BENCHMARK(BM_projector_post_pass)->Unit(benchmark::kMillisecond);
 
 static void BM_meadow_title_frame(benchmark::State &state)
 {
-    bench_open_window(true);
+    gl_window_open(true);
     knobs = {};
     knobs.knob[0] = 74.0;
     knobs.knob[1] = 127.0;

@@ -19,12 +19,12 @@
 #include "scenes/scenes.h"
 #include "shell/shell.h"
 #include "timeline/timeline.h"
-#include "bench/bench_window.h"
+#include "tests/gl_window.h"
 
 // Runs frames of one scene from t0 for `span` seconds, round and round.
 template <typename Draw> static void frames(benchmark::State &state, double t0, double span, Draw draw)
 {
-    bench_open_window(true);
+    gl_window_open(true);
     double t = t0;
     for (auto _ : state) {
         glPushAttrib(SCENE_ATTRIB_MASK);

@@ -17,7 +17,7 @@
 #include "scenes/scenes.h"
 #include "shell/shell.h"
 #include "timeline/timeline.h"
-#include "bench/bench_window.h"
+#include "tests/gl_window.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ BENCHMARK(BM_blob_mesh_cpu)->Unit(benchmark::kMillisecond);
 // arrays), with every face culled so that llvmpipe rasterizes nothing.
 void BM_blob_submission(benchmark::State &state)
 {
-    bench_open_window(true);
+    gl_window_open(true);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT_AND_BACK);
     int i = 0;
@@ -79,7 +79,7 @@ BENCHMARK(BM_blob_submission)->Unit(benchmark::kMillisecond);
 
 void BM_blob_frame(benchmark::State &state)
 {
-    bench_open_window(true);
+    gl_window_open(true);
     knobs = {};
     knobs.knob[3] = 127.0;
     int i = 0;
@@ -94,7 +94,7 @@ BENCHMARK(BM_blob_frame)->Unit(benchmark::kMillisecond);
 
 void BM_bump_frame(benchmark::State &state)
 {
-    bench_open_window(true);
+    gl_window_open(true);
     knobs = {};
     int i = 0;
     for (auto _ : state) {
@@ -109,7 +109,7 @@ BENCHMARK(BM_bump_frame)->Unit(benchmark::kMillisecond);
 
 void BM_dotscreen_frame(benchmark::State &state)
 {
-    bench_open_window(true);
+    gl_window_open(true);
     knobs = {};
     knobs.scene_flag = uint8_t(state.range(0));
     int i = 0;

@@ -106,12 +106,9 @@ void BM_scene_frames(benchmark::State &state)
     state.counters["frames_in_show"] = double(frames.size());
 }
 
-const char *const NAMES[SCENE_COUNT] = {"title",     "projector", "meadow_title", "dotscreen", "bump",
-                                        "blob",      "eyes",      "metaballs",    "forest",    "signature"};
-
 const bool registered = [] {
     for (int s = 0; s < SCENE_COUNT; ++s)
-        benchmark::RegisterBenchmark((std::string("BM_frames/") + NAMES[s]).c_str(), BM_scene_frames)
+        benchmark::RegisterBenchmark((std::string("BM_frames/") + scene_registry[s].name).c_str(), BM_scene_frames)
             ->Arg(s)
             ->Iterations(FRAMES_PER_SCENE)
             ->UseManualTime()

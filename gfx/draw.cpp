@@ -25,6 +25,7 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <GL/glu.h>
 
 #include <cmath>
 
@@ -67,6 +68,21 @@ void draw_indexed_mesh(const Vec3 &offset, const MeshVertex *verts, int32_t tri_
     }
     glEnd();
     glPopMatrix();
+}
+
+void load_perspective(double fovy_deg, double aspect)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(fovy_deg, aspect, 1.0, 200.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void set_material(uint32_t which, double r, double g, double b, double a)
+{
+    const GLfloat v[4] = {GLfloat(r), GLfloat(g), GLfloat(b), GLfloat(a)};
+    glMaterialfv(GL_FRONT_AND_BACK, which, v);
 }
 
 void draw_screen_quad(int32_t w, int32_t h, int32_t dx, int32_t dy)

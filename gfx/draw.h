@@ -39,6 +39,17 @@ int32_t rand_next();
 void draw_indexed_mesh(const Vec3 &offset, const MeshVertex *verts, int32_t tri_count,
                        const int32_t *tris, int32_t quad_count, const int32_t *quads);
 
+// The projection every scene's camera uses: the matrices reset, then a
+// perspective of fovy_deg degrees (vertical), aspect (SCREEN_ASPECT or
+// SCREEN_ASPECT_ABOVE), near plane 1 and far plane 200; the modelview is left
+// current and at identity for the camera's gluLookAt.
+void load_perspective(double fovy_deg, double aspect);
+
+// Sets one material parameter (GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR,
+// GL_AMBIENT_AND_DIFFUSE...) of both faces to (r, g, b, a), each rounded to
+// single precision as GL keeps it.
+void set_material(uint32_t which, double r, double g, double b, double a);
+
 // One quad over x, y in [-1, 1] with rectangle-texture coordinates (dx, dy) to
 // (dx + w, dy + h) in texels.
 void draw_screen_quad(int32_t w, int32_t h, int32_t dx, int32_t dy);

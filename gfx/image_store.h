@@ -45,7 +45,7 @@ extern "C" const unsigned char quill_corner_mask_image[];
 inline constexpr int32_t SUBTITLE_IMAGE_WIDTH = 336;   // one line of white text on black
 inline constexpr int32_t SUBTITLE_IMAGE_HEIGHT = 16;
 extern "C" const unsigned char quill_subtitle_image[];
-inline constexpr int32_t SIGNATURE_IMAGE_WIDTH = 256;  // eight 32 x 28 character cells, white on black
+inline constexpr int32_t SIGNATURE_IMAGE_WIDTH = 256;  // the crew's name, white on black, typed in eight 32 x 28 cells
 inline constexpr int32_t SIGNATURE_IMAGE_HEIGHT = 28;
 extern "C" const unsigned char quill_signature_image[];
 

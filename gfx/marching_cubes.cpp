@@ -78,6 +78,53 @@ inline unsigned cube_code(const S *r00, const S *r10, const S *r01, const S *r11
            unsigned(r11[c].below != 0) << 6 | unsigned(r01[c].below != 0) << 7;
 }
 
+// The first pass, shared by both polygonizers: codes every cell, keeps the
+// code in the cell's first sample, writes the three slot flags and places a
+// vertex on each of the cell's own edges that the surface crosses, in Real
+// arithmetic (float for the indexed mesh, double for the direct one).
+// place(slot, position) stores the vertex the way its polygonizer keeps it.
+template <typename Real, typename Sample, typename Slot, typename V, typename Place>
+void vertex_pass(Sample *grid, int32_t n, Real iso, const V &origin, const V &step, Slot *slots, Place place)
+{
+    const int32_t m = n - 1;
+    for (int32_t a = 0; a < m; ++a) {
+        const Real xa = origin.x + Real(a) * step.x;
+        for (int32_t b = 0; b < m; ++b) {
+            const Real yb = origin.y + Real(b) * step.y;
+            Sample *r00 = grid + (a * n + b) * n;
+            const Sample *r10 = grid + ((a + 1) * n + b) * n;
+            const Sample *r01 = grid + (a * n + b + 1) * n;
+            const Sample *r11 = grid + ((a + 1) * n + b + 1) * n;
+            Slot *cell = slots + ((a * m + b) * m) * 3;
+            for (int32_t c = 0; c < m; ++c, cell += 3) {
+                const unsigned code = cube_code(r00, r10, r01, r11, c);
+                r00[c].cube_code = uint8_t(code);
+                const unsigned x = (code & 8) ? ~code : code;
+                const Real zc = origin.z + Real(c) * step.z;
+                const Real v = r00[c].value;
+                cell[0].flag = uint8_t((x >> 2) & 1);
+                cell[1].flag = uint8_t((x >> 7) & 1);
+                cell[2].flag = uint8_t(x & 1);
+                if (x & 4) {
+                    const Real t = edge_t(v, r10[c].value, iso);
+                    cell[0].t = t;
+                    place(cell[0], V{xa + t * step.x, yb, zc});
+                }
+                if (x & 128) {
+                    const Real t = edge_t(v, r01[c].value, iso);
+                    cell[1].t = t;
+                    place(cell[1], V{xa, yb + t * step.y, zc});
+                }
+                if (x & 1) {
+                    const Real t = edge_t(v, r00[c + 1].value, iso);
+                    cell[2].t = t;
+                    place(cell[2], V{xa, yb, zc + t * step.z});
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void polygonize_indexed(GridSample *grid, int32_t n, float iso, const Vec3f &origin, const Vec3f &step)
@@ -92,42 +139,8 @@ void polygonize_indexed(GridSample *grid, int32_t n, float iso, const Vec3f &ori
     EdgeVertexSlot *slots = mc_edge_cache.slots;
 
     // Vertex pass over every cell.
-    for (int32_t a = 0; a < m; ++a) {
-        const float xa = origin.x + float(a) * step.x;
-        for (int32_t b = 0; b < m; ++b) {
-            const float yb = origin.y + float(b) * step.y;
-            GridSample *r00 = grid + (a * n + b) * n;
-            const GridSample *r10 = grid + ((a + 1) * n + b) * n;
-            const GridSample *r01 = grid + (a * n + b + 1) * n;
-            const GridSample *r11 = grid + ((a + 1) * n + b + 1) * n;
-            EdgeVertexSlot *cell = slots + ((a * m + b) * m) * 3;
-            for (int32_t c = 0; c < m; ++c, cell += 3) {
-                const unsigned code = cube_code(r00, r10, r01, r11, c);
-                r00[c].cube_code = uint8_t(code);
-                const unsigned x = (code & 8) ? ~code : code;
-                const float zc = origin.z + float(c) * step.z;
-                const float v = r00[c].value;
-                cell[0].flag = uint8_t((x >> 2) & 1);
-                cell[1].flag = uint8_t((x >> 7) & 1);
-                cell[2].flag = uint8_t(x & 1);
-                if (x & 4) {
-                    const float t = edge_t(v, r10[c].value, iso);
-                    cell[0].t = t;
-                    cell[0].vertex = subdiv_add_vertex({xa + t * step.x, yb, zc});
-                }
-                if (x & 128) {
-                    const float t = edge_t(v, r01[c].value, iso);
-                    cell[1].t = t;
-                    cell[1].vertex = subdiv_add_vertex({xa, yb + t * step.y, zc});
-                }
-                if (x & 1) {
-                    const float t = edge_t(v, r00[c + 1].value, iso);
-                    cell[2].t = t;
-                    cell[2].vertex = subdiv_add_vertex({xa, yb, zc + t * step.z});
-                }
-            }
-        }
-    }
+    vertex_pass(grid, n, iso, origin, step, slots,
+                [](EdgeVertexSlot &slot, const Vec3f &p) { slot.vertex = subdiv_add_vertex(p); });
 
     // Triangle pass; the last layer of cells along each axis is skipped.
     int32_t off[12];
@@ -159,45 +172,10 @@ void polygonize_direct(GridSampleD *grid, int32_t n, double iso, const Vec3 &ori
     const int32_t m = n - 1;
     EdgeVertexSlotD *slots = mc_direct_cache.slots;
 
-    for (int32_t a = 0; a < m; ++a) {
-        const double xa = origin.x + a * step.x;
-        for (int32_t b = 0; b < m; ++b) {
-            const double yb = origin.y + b * step.y;
-            GridSampleD *r00 = grid + (a * n + b) * n;
-            const GridSampleD *r10 = grid + ((a + 1) * n + b) * n;
-            const GridSampleD *r01 = grid + (a * n + b + 1) * n;
-            const GridSampleD *r11 = grid + ((a + 1) * n + b + 1) * n;
-            EdgeVertexSlotD *cell = slots + ((a * m + b) * m) * 3;
-            for (int32_t c = 0; c < m; ++c, cell += 3) {
-                const unsigned code = cube_code(r00, r10, r01, r11, c);
-                r00[c].cube_code = uint8_t(code);
-                const unsigned x = (code & 8) ? ~code : code;
-                const double zc = origin.z + c * step.z;
-                const double v = r00[c].value;
-                cell[0].flag = uint8_t((x >> 2) & 1);
-                cell[1].flag = uint8_t((x >> 7) & 1);
-                cell[2].flag = uint8_t(x & 1);
-                if (x & 4) {
-                    const double t = edge_t(v, r10[c].value, iso);
-                    cell[0].t = t;
-                    cell[0].position = {xa + t * step.x, yb, zc};
-                    cell[0].normal = {0.0, 0.0, 0.0};
-                }
-                if (x & 128) {
-                    const double t = edge_t(v, r01[c].value, iso);
-                    cell[1].t = t;
-                    cell[1].position = {xa, yb + t * step.y, zc};
-                    cell[1].normal = {0.0, 0.0, 0.0};
-                }
-                if (x & 1) {
-                    const double t = edge_t(v, r00[c + 1].value, iso);
-                    cell[2].t = t;
-                    cell[2].position = {xa, yb, zc + t * step.z};
-                    cell[2].normal = {0.0, 0.0, 0.0};
-                }
-            }
-        }
-    }
+    vertex_pass(grid, n, iso, origin, step, slots, [](EdgeVertexSlotD &slot, const Vec3 &p) {
+        slot.position = p;
+        slot.normal = {0.0, 0.0, 0.0};
+    });
 
     int32_t off[12];
     edge_offsets(m, off);

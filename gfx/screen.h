@@ -6,16 +6,22 @@
 // exists) fills everything here; nothing allocates.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 // The show's window. The frame hashes pin every picture at this size.
 inline constexpr int32_t SCREEN_WIDTH = 800, SCREEN_HEIGHT = 600;
 // One frame read back as RGB bytes, as frame capture writes it.
 inline constexpr int32_t SCREEN_FRAME_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT * 3;
-// The window's shape as an exact double (4.0 / 3.0 rounds to
-// 1.3333333333333333): every scene's projection uses this value.
+// The window's shape for the cameras: 800 / 600, the double nearest 4/3
+// (1.3333333333333333).
 inline constexpr double SCREEN_ASPECT = double(SCREEN_WIDTH) / double(SCREEN_HEIGHT);
 static_assert(SCREEN_ASPECT == 4.0 / 3.0);
+// The double one step above it (1.3333333333333335), which the blob tube's
+// camera and both metaball cameras were tuned with: their views are wider by
+// that one step. Both values are pinned by the frame hashes.
+inline constexpr double SCREEN_ASPECT_ABOVE = std::bit_cast<double>(std::bit_cast<uint64_t>(SCREEN_ASPECT) + 1);
+static_assert(SCREEN_ASPECT_ABOVE == 1.3333333333333335);
 inline constexpr int32_t SCREEN_SCANLINE_BYTES = 1024;
 // The value every byte of the scanline row holds: scanlines darken to 200/255.
 inline constexpr uint8_t SCREEN_SCANLINE_LEVEL = 200;

@@ -18,6 +18,20 @@
 // sides, slot 0 crossing the centre at u = 0.064 and each later slot 0.016
 // later (about one second apart).
 //
+// The logos are white lettering on black, added to the frame (twice, at z = 0
+// and 0.5, for a slight double image, and dimmed to two thirds by the mesh's
+// fog, which is still on). Added light alone cannot be read on the
+// sunburst's cream rays, which the glow then washes out to white: the
+// letters would only brighten what is already bright. So under every logo a
+// dark outline is laid first: at set-up each logo's lettering is grown by
+// OUTLINE_RADIUS texels and softened into a luminance texture, and each
+// frame that texture multiplies what lies under the logo by one minus itself
+// (unfogged, so it reaches black), leaving the letters' own pixels as they
+// were. Grown that far (some 16 pixels), it keeps the glow of a bright ray
+// from reaching the letters' edges: on the brightest frame of each name the
+// letters stand out at least 3:1 against the pixels around them, as
+// tests/test_greetings_gl.cpp checks.
+//
 // Knobs: knob3 darkens every second ray of the sunburst (flat shading gives
 // each fan triangle the colour of its last rim vertex, and odd rim vertices
 // carry the darkening); knob4 and knob5 tilt the camera's aim up and down
@@ -25,7 +39,7 @@
 //
 // Units: the tube's world x is 1.5 (a - 16), y = b - 16, z = c - 16. The mesh
 // camera sits at z = -40 looking towards +z; the logo camera at z = +40
-// looking towards -z, where 0.05 units are one logo texel. The sunburst is
+// looking towards -z, where 0.1 units (about two pixels) are one logo texel. The sunburst is
 // drawn in the unit square of an orthographic view, its fan centre at
 // (0.35, -0.4) and its rim at radius 2, beyond every corner.
 //
@@ -50,10 +64,14 @@
 #include <GL/glext.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <numbers>
 
 #include "gfx/draw.h"
+#include "gfx/screen.h"
 #include "gfx/image_store.h"
 #include "gfx/subdiv_mesh.h"
 #include "scenes/scenes.h"
@@ -63,8 +81,7 @@ int8_t blob_lattice[8][16][8];
 int8_t blob_corners[8][16][8][8];
 GridSample blob_grid[BLOB_GRID_N * BLOB_GRID_N * BLOB_GRID_N];
 
-// Logo slot i shows this image.
-static const char *const greeting_keys[BLOB_GREETINGS] = {
+const char *const blob_greeting_keys[BLOB_GREETINGS] = {
     "greet01", "greet02", "greet03", "greet04", "greet05", "greet06", "greet07", "greet08",
     "greet09", "greet16", "greet10", "greet11", "greet15", "greet12", "greet13", "greet14",
 };
@@ -72,8 +89,22 @@ static const char *const greeting_keys[BLOB_GREETINGS] = {
 struct GreetingSlot {
     uint32_t texture;  // rectangle texture
     int32_t width, height;
+    uint32_t outline;  // luminance rectangle texture, OUTLINE_PAD texels wider on every side
 };
 static GreetingSlot greetings[BLOB_GREETINGS];
+
+// The dark outline under each logo: every texel of its picture that is not
+// black, grown by OUTLINE_RADIUS texels and softened by OUTLINE_BLUR_PASSES
+// binomial blurs (each spreads it by two texels), on a texture OUTLINE_PAD
+// texels larger than the picture on every side; OUTLINE_PAD is even so that
+// the rows stay 4-byte aligned. The letters themselves are left out of it.
+static constexpr int32_t OUTLINE_RADIUS = 8;
+static constexpr int32_t OUTLINE_BLUR_PASSES = 2;
+static constexpr int32_t OUTLINE_PAD = 14;
+static constexpr uint8_t OUTLINE_INK = 8;  // picture values from here on cast an outline
+static constexpr int32_t OUTLINE_MAX_W = BLOB_LOGO_MAX_WIDTH + 2 * OUTLINE_PAD;
+static constexpr int32_t OUTLINE_MAX_H = BLOB_LOGO_MAX_HEIGHT + 2 * OUTLINE_PAD;
+static_assert(OUTLINE_PAD % 2 == 0 && OUTLINE_PAD >= OUTLINE_RADIUS + 2 * OUTLINE_BLUR_PASSES);
 
 // n1 and n2 lie in -128..127, so k = 4 n1 + 2 n2 lies in -768..762.
 static constexpr int32_t WAVE_K_MIN = -768, WAVE_K_MAX = 762;
@@ -166,13 +197,88 @@ double greeting_x(int32_t slot, double u)
 
 double greeting_y(int32_t slot) { return 9.0 * std::sin(7.0 + 3.0 * slot); }
 
+// Builds and uploads the outline of one logo into its slot's outline texture.
+static void make_outline(GreetingSlot &slot, const char *key)
+{
+    static uint8_t grown[OUTLINE_MAX_W * OUTLINE_MAX_H];
+    static uint16_t across[OUTLINE_MAX_W * OUTLINE_MAX_H];
+    const uint8_t *pixels = nullptr;
+    int32_t w = 0, h = 0, stride = 0;
+    ImageDecoder(&pixels, &w, &h, &stride, key);
+    const int32_t ow = w + 2 * OUTLINE_PAD, oh = h + 2 * OUTLINE_PAD;
+    // Grown by a disc: first each texel's distance to the nearest inked one
+    // in its own row (capped past the radius), then a texel is covered when
+    // some row within the radius has ink within the disc's width there.
+    static constexpr int32_t FAR = OUTLINE_RADIUS + 1;
+    for (int32_t y = 0; y < oh; ++y) {
+        const int32_t py = y - OUTLINE_PAD;
+        int32_t run = FAR;
+        for (int32_t x = 0; x < ow; ++x) {
+            const int32_t px = x - OUTLINE_PAD;
+            const bool inked = py >= 0 && py < h && px >= 0 && px < w && pixels[py * stride + 3 * px] >= OUTLINE_INK;
+            run = inked ? 0 : std::min(run + 1, FAR);
+            across[y * ow + x] = uint16_t(run);
+        }
+        run = FAR;
+        for (int32_t x = ow - 1; x >= 0; --x) {
+            run = across[y * ow + x] == 0 ? 0 : std::min(run + 1, FAR);
+            across[y * ow + x] = uint16_t(std::min<int32_t>(across[y * ow + x], run));
+        }
+    }
+    for (int32_t y = 0; y < oh; ++y)
+        for (int32_t x = 0; x < ow; ++x) {
+            bool near = false;
+            for (int32_t dy = -OUTLINE_RADIUS; dy <= OUTLINE_RADIUS && !near; ++dy) {
+                if (y + dy < 0 || y + dy >= oh) continue;
+                const int32_t dx = across[(y + dy) * ow + x];
+                near = dx * dx + dy * dy <= OUTLINE_RADIUS * OUTLINE_RADIUS;
+            }
+            grown[y * ow + x] = near ? 255 : 0;
+        }
+    // Binomial 1 4 6 4 1 blurs, across then down, zero beyond the edges.
+    static constexpr int32_t tap[5] = {1, 4, 6, 4, 1};
+    for (int32_t pass = 0; pass < OUTLINE_BLUR_PASSES; ++pass) {
+        for (int32_t y = 0; y < oh; ++y)
+            for (int32_t x = 0; x < ow; ++x) {
+                int32_t sum = 0;
+                for (int32_t k = -2; k <= 2; ++k)
+                    if (x + k >= 0 && x + k < ow) sum += tap[k + 2] * grown[y * ow + x + k];
+                across[y * ow + x] = uint16_t(sum);
+            }
+        for (int32_t y = 0; y < oh; ++y)
+            for (int32_t x = 0; x < ow; ++x) {
+                int32_t sum = 0;
+                for (int32_t k = -2; k <= 2; ++k)
+                    if (y + k >= 0 && y + k < oh) sum += tap[k + 2] * across[(y + k) * ow + x];
+                grown[y * ow + x] = uint8_t((sum + 128) / 256);
+            }
+    }
+    // Not under the letters themselves: they are added to the picture as it is.
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint8_t &m = grown[(y + OUTLINE_PAD) * ow + x + OUTLINE_PAD];
+            m = uint8_t((m * (255 - pixels[y * stride + 3 * x]) + 127) / 255);
+        }
+    glBindTexture(GL_TEXTURE_RECTANGLE, slot.outline);
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_LUMINANCE, ow, oh, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, grown);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+}
+
 void blob_scene_setup()
 {
-    uint32_t names[BLOB_GREETINGS];
+    uint32_t names[BLOB_GREETINGS], outlines[BLOB_GREETINGS];
     glGenTextures(BLOB_GREETINGS, names);
+    glGenTextures(BLOB_GREETINGS, outlines);
     for (int32_t i = 0; i < BLOB_GREETINGS; ++i) {
-        greetings[i].texture = names[i];
-        upload_rect_image(names[i], greeting_keys[i], &greetings[i].width, &greetings[i].height);
+        GreetingSlot &slot = greetings[i];
+        slot.texture = names[i];
+        slot.outline = outlines[i];
+        upload_rect_image(names[i], blob_greeting_keys[i], &slot.width, &slot.height);
+        if (slot.width > BLOB_LOGO_MAX_WIDTH || slot.height > BLOB_LOGO_MAX_HEIGHT) {
+            std::fputs("MAXLOGO\n", stderr);
+            std::exit(1);
+        }
+        make_outline(slot, blob_greeting_keys[i]);
     }
     blob_make_lattice();
 }
@@ -245,11 +351,7 @@ void blob_mesh_draw(double u)
 
     // Camera: knob4 = knob5 = 0 aim at the origin, 127 aim 40 below or 30
     // above it; knob7 rolls the up vector.
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(35.0, 1.3333333333333335, 1.0, 200.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    load_perspective(35.0, SCREEN_ASPECT_ABOVE);
     const double g = 1.0 - knobs.knob[4] / 127.0, h = 1.0 - knobs.knob[5] / 127.0;
     const double aim_y = -40.0 * (1.0 - 4.0 * g + 3.0 * g * g) + 30.0 * (1.0 - 4.0 * h + 3.0 * h * h);
     const double roll = knobs.knob[7] * 1.5 * std::numbers::pi / 127.0;
@@ -290,16 +392,39 @@ static constexpr double greeting_layer_z[2] = {0.0, 0.5};
 
 static void draw_greetings(double u)
 {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(40.0, 1.3333333333333333, 1.0, 200.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    load_perspective(40.0, SCREEN_ASPECT);
     gluLookAt(0.0, 0.0, 40.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
     glEnable(GL_TEXTURE_RECTANGLE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     glEnable(GL_BLEND);
+    // First every outline darkens what lies under it, so that no outline
+    // falls on another logo's letters; then the logos are added. The mesh's
+    // fog, still on, would weaken the outlines by a third: it is left out
+    // for them and the logos keep it.
+    glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
+    glColor3d(1.0, 1.0, 1.0);
+    const bool fog = glIsEnabled(GL_FOG);
+    glDisable(GL_FOG);
+    for (int32_t i = 0; i < BLOB_GREETINGS; ++i) {
+        const GreetingSlot &slot = greetings[i];
+        const double x = greeting_x(i, u), y = greeting_y(i);
+        const int32_t ow = slot.width + 2 * OUTLINE_PAD, oh = slot.height + 2 * OUTLINE_PAD;
+        const double hw = 0.05 * ow, hh = 0.05 * oh;
+        glBindTexture(GL_TEXTURE_RECTANGLE, slot.outline);
+        glBegin(GL_QUADS);
+        glTexCoord2i(0, 0);
+        glVertex3d(x - hw, y - hh, 0.0);
+        glTexCoord2i(ow, 0);
+        glVertex3d(x + hw, y - hh, 0.0);
+        glTexCoord2i(ow, oh);
+        glVertex3d(x + hw, y + hh, 0.0);
+        glTexCoord2i(0, oh);
+        glVertex3d(x - hw, y + hh, 0.0);
+        glEnd();
+    }
+    if (fog)
+        glEnable(GL_FOG);
     glBlendFunc(GL_ONE, GL_ONE);
     glColor3d(0.4, 0.4, 0.4);
     for (int32_t i = 0; i < BLOB_GREETINGS; ++i) {
@@ -323,12 +448,17 @@ static void draw_greetings(double u)
     glDisable(GL_TEXTURE_RECTANGLE);
 }
 
-void blob_scene_draw(double t)
+void blob_build_mesh(double u)
 {
-    const double u = 0.015 * t;
     blob_fill_field(u);
     polygonize_indexed(blob_grid, BLOB_GRID_N, BLOB_ISO, {-24.0f, -16.0f, -16.0f}, {1.5f, 1.0f, 1.0f});
     catmull_clark_step();
+}
+
+void blob_scene_draw(double t)
+{
+    const double u = 0.015 * t;
+    blob_build_mesh(u);
     blob_mesh_draw(u);
     draw_greetings(u);
     apply_glow();

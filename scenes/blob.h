@@ -15,6 +15,10 @@
 inline constexpr int32_t BLOB_GRID_N = 33;        // samples per axis
 inline constexpr int32_t BLOB_GREETINGS = 16;     // logo slots
 inline constexpr float BLOB_ISO = 0.18f;
+// The largest greeting logo, in texels; a larger one stops the set-up with
+// "MAXLOGO\n" and status 1.
+inline constexpr int32_t BLOB_LOGO_MAX_WIDTH = 348;
+inline constexpr int32_t BLOB_LOGO_MAX_HEIGHT = 54;
 
 // The periodic noise lattice R[u mod 8][v mod 16][w mod 8].
 extern int8_t blob_lattice[8][16][8];
@@ -45,12 +49,18 @@ int32_t lattice_sample(int32_t u, int32_t v, int32_t w);
 // outside the cylinder (value 0) and wherever the value is under 0.18.
 void blob_fill_field(double u);
 
+// The image key that logo slot i shows.
+extern const char *const blob_greeting_keys[BLOB_GREETINGS];
+
 // Centre x of greeting logo slot i (0..15) at local time u: (16 + 4i - 250u)^3,
 // in units of the logo view (the screen is about 39 units wide at z = 0).
 double greeting_x(int32_t slot, double u);
 // Centre y of slot i: 9 sin(7 + 3i).
 double greeting_y(int32_t slot);
 
+// The tube at local time u: fills the field, polygonizes it and subdivides
+// the result once into subdiv_mesh.
+void blob_build_mesh(double u);
 // Draws every live quad of the subdivision mesh as two triangles from
 // vertex arrays, each corner with its accumulated normal and its position.
 void blob_draw_quads();

@@ -55,6 +55,7 @@
 
 #include "gfx/array_batch.h"
 #include "gfx/draw.h"
+#include "gfx/screen.h"
 #include "gfx/gl_ext.h"
 #include "gfx/image_store.h"
 #include "gfx/precalc.h"
@@ -67,8 +68,12 @@ BumpQuadTable bump_quads = {};
 static uint32_t normal_map_tex, pattern_tex, line_tex;
 
 static constexpr double PI = std::numbers::pi;
-static constexpr double FIN_HEIGHT = 0.5039370078740157;     // 64/127
-static constexpr double SHELL_STEP = 0.031496062992125984;   // 4/127
+// Fin height and shell spacing in model units, on the knob scale (64/127 and
+// 4/127 of a unit); like every constant the frames depend on, pinned by the
+// frame hashes.
+static constexpr double FIN_HEIGHT = 64.0 / 127.0;
+static constexpr double SHELL_STEP = 4.0 / 127.0;
+static_assert(FIN_HEIGHT == 0.5039370078740157 && SHELL_STEP == 0.031496062992125984);
 
 static Vec3 sub(const Vec3 &a, const Vec3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
@@ -231,11 +236,7 @@ void bump_scene_setup()
 
 static void draw_tunnel(double t, int32_t n)
 {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(90.0, 1.3333333333333333, 1.0, 200.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    load_perspective(90.0, SCREEN_ASPECT);
     double ex = 10.0, ey = 0.0, ez = 0.0;
     rotate_pair(&ex, &ez, (5.0 * PI * n + t) * 0.3);
     gluLookAt(ex, ey, ez, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
@@ -358,11 +359,7 @@ static void draw_shell(int layer)
 
 static void draw_tube(double big_t)
 {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(40.0, 1.3333333333333333, 1.0, 200.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    load_perspective(40.0, SCREEN_ASPECT);
     Vec3 eye = {0.0, 0.0, -23.0};
     rotate_pair(&eye.x, &eye.z, big_t * 2.0 * PI / 3.0);
     rotate_pair(&eye.y, &eye.z, PI / 6.0);

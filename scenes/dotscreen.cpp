@@ -123,11 +123,7 @@ static void render_shade_map(double t, int32_t n)
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, white);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 50.0f);
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(90.0, 4.0 / 3.0, 1.0, 200.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    load_perspective(90.0, SCREEN_ASPECT);
     gluLookAt(0.0, 0.0, 8.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
     const float light_pos[4] = {-20.0f, 20.0f, 10.0f, 1.0f};
     glLightfv(GL_LIGHT0, GL_POSITION, light_pos);
@@ -146,11 +142,7 @@ static void render_shade_map(double t, int32_t n)
 static void draw_ripple_disc(double t, int32_t n, bool textured)
 {
     glViewport(0, 0, screen_width, screen_height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(35.0, 4.0 / 3.0, 1.0, 200.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    load_perspective(35.0, SCREEN_ASPECT);
     gluLookAt(0.0, 0.0, 40.0, 4.0 * std::sin(1.3 * t), 4.0 * std::cos(0.8 * t), 0.0, 0.0, 1.0, 0.0);
 
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -218,11 +210,7 @@ static void draw_ripple_disc(double t, int32_t n, bool textured)
 // Pass 3: one soft dot per shade-map pixel, sized by its darkness.
 static void draw_dots(double t, int32_t n, bool lighten)
 {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(30.0, 4.0 / 3.0, 1.0, 200.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    load_perspective(30.0, SCREEN_ASPECT);
     gluLookAt(15.0 * std::cos(3.0 * t + 3.0 * n), 0.0, 30.0 - 10.0 * std::sin(2.0 * t + 4.0 * n), 0.0, 0.0, 0.0,
               0.0, 1.0, 0.0);
 

@@ -173,12 +173,6 @@ static Vec3 unit_from_to(const Vec3 &a, const Vec3 &b)
     return d;
 }
 
-static void material(GLenum which, double r, double g, double b, double a)
-{
-    const GLfloat v[4] = {GLfloat(r), GLfloat(g), GLfloat(b), GLfloat(a)};
-    glMaterialfv(GL_FRONT_AND_BACK, which, v);
-}
-
 static void vertex(const Vec3 &p) { glVertex3d(p.x, p.y, p.z); }
 static void normal(const Vec3 &n) { glNormal3d(n.x, n.y, n.z); }
 
@@ -189,12 +183,18 @@ static constexpr double base_colour[4][3] = {
 
 static void base_material(int32_t c)
 {
-    material(GL_AMBIENT_AND_DIFFUSE, base_colour[c][0], base_colour[c][1], base_colour[c][2], 1.0);
+    set_material(GL_AMBIENT_AND_DIFFUSE, base_colour[c][0], base_colour[c][1], base_colour[c][2], 1.0);
 }
+
+// The helix stands this far right of the eyes' centre: 2160 knob units, as
+// 2160 times 1/127 (17.00787401574803, one step below 2160.0 / 127.0; pinned
+// by the frame hashes).
+static constexpr double HELIX_SHIFT_X = 2160.0 * (1.0 / 127.0);
+static_assert(HELIX_SHIFT_X == 17.00787401574803);
 
 void draw_helix(double t)
 {
-    glTranslated(17.00787401574803, 0.0, 0.0);
+    glTranslated(HELIX_SHIFT_X, 0.0, 0.0);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_NORMALIZE);
     glEnable(GL_LIGHTING);
@@ -223,9 +223,9 @@ void draw_helix(double t)
         rotate_pair(&s1.y, &u1.y, th1);
         rotate_pair(&s1.z, &u1.z, th1);
 
-        material(GL_AMBIENT, 0.1, 0.1, 0.1, 1.0);
-        material(GL_DIFFUSE, 0.1, 0.1, 0.1, 1.0);
-        material(GL_SPECULAR, 1.0, 1.0, 1.0, 1.0);
+        set_material(GL_AMBIENT, 0.1, 0.1, 0.1, 1.0);
+        set_material(GL_DIFFUSE, 0.1, 0.1, 0.1, 1.0);
+        set_material(GL_SPECULAR, 1.0, 1.0, 1.0, 1.0);
         glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 80.0f);
 
         // Rails: flat bands 0.8 across and 0.1 thick, at +3 then -3 along U.
@@ -285,11 +285,15 @@ template <typename Row> static void eye_band(int strips, int first, int last, bo
     }
 }
 
+// The lids' radius: sqrt 5 + 0.2, written out as the double the frames are
+// pinned to (std::sqrt is not a constant expression).
+static constexpr double EYES_LID_RADIUS = 2.43606797749979;
+
 // Dark shell of radius sqrt 5 + 0.2 about (0, 0, -1), rows 0..last, turned
 // by `turn` degrees about the eye's x axis through the centre.
 static void eye_lid(int last, double turn)
 {
-    const double radius = 2.43606797749979;
+    const double radius = EYES_LID_RADIUS;
     glPushMatrix();
     glTranslated(0.0, 0.0, -1.0);
     glRotated(turn, 1.0, 0.0, 0.0);
@@ -335,9 +339,9 @@ static void draw_eye(int32_t c, int32_t r, double t)
     glEnable(GL_LIGHTING);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, eyes_tex[1 + knobs.scene_flag]);
-    material(GL_AMBIENT, 0.1, 0.1, 0.1, 0.0);
-    material(GL_DIFFUSE, 0.7, 0.7, 0.7, 0.0);
-    material(GL_SPECULAR, 0.5, 0.5, 0.5, 1.0);
+    set_material(GL_AMBIENT, 0.1, 0.1, 0.1, 0.0);
+    set_material(GL_DIFFUSE, 0.7, 0.7, 0.7, 0.0);
+    set_material(GL_SPECULAR, 0.5, 0.5, 0.5, 1.0);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 20.0f);
     eye_band(16, 0, 20, true, [](int i, double th, Vec3 *p, Vec3 *nv) {
         const double phi = (0.3 + 0.035 * i) * pi / 2.0;
@@ -351,9 +355,9 @@ static void draw_eye(int32_t c, int32_t r, double t)
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
-    material(GL_AMBIENT, 0.0, 0.0, 0.0, 0.0);
-    material(GL_DIFFUSE, 0.0, 0.0, 0.0, 0.0);
-    material(GL_SPECULAR, 0.5, 0.5, 0.5, 1.0);
+    set_material(GL_AMBIENT, 0.0, 0.0, 0.0, 0.0);
+    set_material(GL_DIFFUSE, 0.0, 0.0, 0.0, 0.0);
+    set_material(GL_SPECULAR, 0.5, 0.5, 0.5, 1.0);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 20.0f);
     eye_band(16, 0, 20, false, [](int i, double th, Vec3 *p, Vec3 *nv) {
         const double phi = (0.3 + 0.035 * i) * pi / 2.0;
@@ -364,9 +368,9 @@ static void draw_eye(int32_t c, int32_t r, double t)
 
     // Cornea: an additive bulge in front of the iris.
     glDepthMask(GL_FALSE);
-    material(GL_AMBIENT, 0.1, 0.1, 0.1, 0.0);
-    material(GL_DIFFUSE, 0.05, 0.05, 0.05, 0.0);
-    material(GL_SPECULAR, 1.0, 1.0, 1.0, 1.0);
+    set_material(GL_AMBIENT, 0.1, 0.1, 0.1, 0.0);
+    set_material(GL_DIFFUSE, 0.05, 0.05, 0.05, 0.0);
+    set_material(GL_SPECULAR, 1.0, 1.0, 1.0, 1.0);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 80.0f);
     eye_band(16, 0, 20, false, [](int m, double th, Vec3 *p, Vec3 *nv) {
         const double psi = m * pi / 40.0;
@@ -377,9 +381,9 @@ static void draw_eye(int32_t c, int32_t r, double t)
     // White: sphere of radius sqrt 5 about (0, 0, -1), iris rim to equator.
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    material(GL_AMBIENT, 0.6, 0.2, 0.2, 0.0);
-    material(GL_DIFFUSE, 0.8, 0.8, 0.6, 0.0);
-    material(GL_SPECULAR, 0.0, 0.0, 0.0, 1.0);
+    set_material(GL_AMBIENT, 0.6, 0.2, 0.2, 0.0);
+    set_material(GL_DIFFUSE, 0.8, 0.8, 0.6, 0.0);
+    set_material(GL_SPECULAR, 0.0, 0.0, 0.0, 1.0);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 10.0f);
     eye_band(16, 3, 10, false, [](int i, double th, Vec3 *p, Vec3 *nv) {
         const double b = i * pi / 20.0, r5 = std::sqrt(5.0);
@@ -388,9 +392,9 @@ static void draw_eye(int32_t c, int32_t r, double t)
     });
 
     // Lids.
-    material(GL_AMBIENT, 0.0, 0.0, 0.0, 0.0);
-    material(GL_DIFFUSE, 0.04, 0.01, 0.05, 0.0);
-    material(GL_SPECULAR, 0.1, 0.1, 0.1, 1.0);
+    set_material(GL_AMBIENT, 0.0, 0.0, 0.0, 0.0);
+    set_material(GL_DIFFUSE, 0.04, 0.01, 0.05, 0.0);
+    set_material(GL_SPECULAR, 0.1, 0.1, 0.1, 1.0);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 10.0f);
     eye_lid(10, lid + 90.0);
     eye_lid(11, -90.0 - lid);
@@ -423,11 +427,7 @@ void haze_disc(double s, double t0)
 // camera and turned with the scene.
 static void draw_haze()
 {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(40.0 - 30.0 * knobs.knob[1] / 127.0, 4.0 / 3.0, 1.0, 200.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    load_perspective(40.0 - 30.0 * knobs.knob[1] / 127.0, SCREEN_ASPECT);
     gluLookAt(-8.0, 3.0, 26.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
     glRotated(scene_pitch, 1.0, 0.0, 0.0);
     glRotated(scene_yaw, 0.0, 1.0, 0.0);
@@ -469,11 +469,7 @@ void eyes_draw(double t)
     scene_pitch = 20.0 * std::sin(0.2 * t) - 1.0;
     scene_yaw = 20.0 * std::cos(0.3 * t) - 10.0;
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(40.0, 4.0 / 3.0, 1.0, 200.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    load_perspective(40.0, SCREEN_ASPECT);
     gluLookAt(-8.0 + 24.0 * knobs.knob[2] / 127.0, 3.0 - 30.0 * knobs.knob[3] / 127.0, 26.0, 0.0, 0.0, 0.0, 0.0, 1.0,
               0.0);
 

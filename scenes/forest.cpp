@@ -48,6 +48,7 @@
 #include <cmath>
 
 #include "gfx/draw.h"
+#include "gfx/screen.h"
 #include "gfx/models.h"
 #include "scenes/scenes.h"
 
@@ -57,7 +58,8 @@ static Vec3 fir_box_min, fir_box_max;
 static uint8_t sunburst_pixels[FOREST_SKY_SIZE * FOREST_SKY_SIZE * 3];
 
 // Beats per second of scene time: eight per section.
-static constexpr double FOREST_BEAT_RATE = 1.7752529735487306;
+static constexpr double FOREST_BEAT_RATE = 8.0 * FOREST_SECTION_RATE;
+static_assert(FOREST_BEAT_RATE == 1.7752529735487306);
 
 // ---------------------------------------------------------------------------
 // Set-up
@@ -128,11 +130,7 @@ ForestView forest_view(int32_t k, double t, double f)
 void forest_camera(int32_t k, double t, double f)
 {
     const ForestView v = forest_view(k, t, f);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(40.0, 4.0 / 3.0, 1.0, 200.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    load_perspective(40.0, SCREEN_ASPECT);
     gluLookAt(v.eye.x, v.eye.y, v.eye.z, v.centre.x, v.centre.y, v.centre.z, 0.0, 1.0, 0.0);
 }
 

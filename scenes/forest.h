@@ -13,7 +13,9 @@
 
 inline constexpr int32_t FOREST_SKY_SIZE = 32;  // sunburst texels per side
 inline constexpr int32_t FOREST_TREES = 10;
-inline constexpr double FOREST_SECTION_RATE = 0.22190662169359132;  // sections per second of scene time
+// Sections per second of scene time: one every 4.5064 s, close to two of the
+// song's orders (4.5061 s); the frames are pinned to this exact value.
+inline constexpr double FOREST_SECTION_RATE = 0.22190662169359132;
 
 // Scene time t splits into sections: g = rate t, k = floor(g), f = g - k.
 struct ForestSection {

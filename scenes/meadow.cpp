@@ -23,6 +23,7 @@
 #include <numbers>
 
 #include "gfx/draw.h"
+#include "gfx/screen.h"
 #include "gfx/precalc.h"
 #include "gfx/vec.h"
 
@@ -82,11 +83,7 @@ void flower_rgba(const uint8_t *rgb, uint8_t *rgba)
 
 void meadow_camera(double t, double knob4)
 {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(10.0 + knob4 * 20.0 / 127.0, 4.0 / 3.0, 1.0, 200.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    load_perspective(10.0 + knob4 * 20.0 / 127.0, SCREEN_ASPECT);
     double x = -19.0, z = 0.0;
     rotate_pair(&x, &z, t * 7.0 * std::numbers::pi / 180.0);
     gluLookAt(x, 15.0, z, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);

@@ -46,6 +46,7 @@
 
 #include "gfx/array_batch.h"
 #include "gfx/draw.h"
+#include "gfx/screen.h"
 #include "gfx/precalc.h"
 #include "scenes/scenes.h"
 #include "scenes/knobs.h"
@@ -61,6 +62,12 @@ static Vec3 view_direction;
 // Sizes in world units, given on the knob scale.
 static constexpr double FIN_LENGTH = 86.4 / 127.0;
 static constexpr double FIN_TEX_WIDTH = 65.0 / 127.0;  // of the fin strip, per edge
+// Where the cameras look, off to the side of the balls on the knob scale:
+// the dot shell's camera 1130/127 to the right and the surface camera's
+// target 678/127 to the left. Both are written out as the doubles the frames
+// are pinned to, each one step toward zero from that quotient.
+static constexpr double DOT_CAMERA_X = 8.897637795275589;
+static constexpr double SURFACE_TARGET_X = -5.338582677165354;
 static constexpr double SHELL_STEP = 10.8 / 127.0;
 static constexpr double SHELL_TEX_SCALE = 97.0 / 127.0;
 
@@ -154,12 +161,8 @@ int32_t metaball_dot_shell(double t, DotQuad *out)
 
 static void dot_layer(double t, double roll)
 {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(90.0, 1.3333333333333335, 1.0, 200.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    gluLookAt(8.897637795275589, 0.0, 30.0, 8.897637795275589, 0.0, 0.0, -std::sin(roll), std::cos(roll), 0.0);
+    load_perspective(90.0, SCREEN_ASPECT_ABOVE);
+    gluLookAt(DOT_CAMERA_X, 0.0, 30.0, DOT_CAMERA_X, 0.0, 0.0, -std::sin(roll), std::cos(roll), 0.0);
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
@@ -195,12 +198,6 @@ static void light(GLenum which, double r, double g, double b, double a)
     glLightfv(GL_LIGHT0, which, v);
 }
 
-static void material(GLenum which, double r, double g, double b, double a)
-{
-    const GLfloat v[4] = {GLfloat(r), GLfloat(g), GLfloat(b), GLfloat(a)};
-    glMaterialfv(GL_FRONT_AND_BACK, which, v);
-}
-
 static void lit_surface()
 {
     const EdgeVertexSlotD *slots = mc_direct_cache.slots;
@@ -215,8 +212,8 @@ static void lit_surface()
     glDisable(GL_TEXTURE_2D);
     light(GL_AMBIENT, 0.2, 0.0, 0.0, 1.0);
     light(GL_DIFFUSE, 1.0, 1.0, 0.3, 1.0);
-    material(GL_AMBIENT, 0.3, 0.0, 0.0, 1.0);
-    material(GL_DIFFUSE, 0.25, 0.2, 0.15, 1.0);
+    set_material(GL_AMBIENT, 0.3, 0.0, 0.0, 1.0);
+    set_material(GL_DIFFUSE, 0.25, 0.2, 0.15, 1.0);
     glAlphaFunc(GL_GREATER, 0.01f);
     glEnable(GL_ALPHA_TEST);
 
@@ -278,7 +275,7 @@ static void shells()
     glEnable(GL_CULL_FACE);
     glEnable(GL_LIGHTING);
     glDepthMask(GL_TRUE);
-    material(GL_DIFFUSE, 1.0, 0.8, 0.6, 1.0);
+    set_material(GL_DIFFUSE, 1.0, 0.8, 0.6, 1.0);
     for (int32_t layer = 1; layer <= PRECALC_FUR_LAYERS; ++layer) {
         const double push = SHELL_STEP * layer;
         glBindTexture(GL_TEXTURE_2D, fur_shell_tex[layer]);
@@ -307,12 +304,8 @@ void metaball_scene_draw(double t, int32_t n)
     const double roll = 1.3 * pi * n + 2.0 * pi * std::sin(0.05 * t);
     dot_layer(t, roll);
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(30.0, 1.3333333333333335, 1.0, 200.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    gluLookAt(0.0, 0.0, -40.0, -5.338582677165354, 0.0, 0.0, std::sin(roll), std::cos(roll), 0.0);
+    load_perspective(30.0, SCREEN_ASPECT_ABOVE);
+    gluLookAt(0.0, 0.0, -40.0, SURFACE_TARGET_X, 0.0, 0.0, std::sin(roll), std::cos(roll), 0.0);
     view_direction = {0.0, 0.0, -40.0};
     vec_normalize(&view_direction);
 

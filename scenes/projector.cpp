@@ -148,11 +148,11 @@ double flare_strength_from(double m2)
 
 LensFlare lens_flare(const double modelview[16], const double projection[16])
 {
-    const GLint viewport[4] = {0, 0, 800, 600};
+    const GLint viewport[4] = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
     double wx, wy, wz;
     if (gluProject(0.0, 0.0, 0.0, modelview, projection, viewport, &wx, &wy, &wz) == GL_FALSE)
         return {0.0, 0.0, 0.0};
-    return {flare_strength_from(modelview[2]), wx - 400.0, wy - 300.0};
+    return {flare_strength_from(modelview[2]), wx - SCREEN_WIDTH / 2, wy - SCREEN_HEIGHT / 2};
 }
 
 RoomCamera room_camera(double knob0, double knob1, double knob3)
@@ -465,12 +465,6 @@ static DiscRim make_disc_rim()
 
 static const DiscRim disc_rim = make_disc_rim();
 
-static void set_material(GLenum pname, float r, float g, float b, float a)
-{
-    const float c[4] = {r, g, b, a};
-    glMaterialfv(GL_FRONT_AND_BACK, pname, c);
-}
-
 static void set_room_material(RoomColour colour, bool mono)
 {
     float c[4];
@@ -613,8 +607,12 @@ static void draw_lens(double flicker)
 
 static void draw_screen()
 {
-    static constexpr double bottom = -2.65748031496063, top = 7.2637795275590555;
-    static constexpr double near_z = -6.413385826771654, far_z = 6.814960629921259;
+    // The screen's edges in room units, 127ths of the knob scale: -337.5,
+    // 922.5, -814.5 and 865.5 over 127 (far_z written out: it is the double
+    // one step below 865.5 / 127.0, and the frames are pinned to it).
+    static constexpr double bottom = -337.5 / 127.0, top = 922.5 / 127.0;
+    static constexpr double near_z = -814.5 / 127.0, far_z = 6.814960629921259;
+    static_assert(bottom == -2.65748031496063 && top == 7.2637795275590555 && near_z == -6.413385826771654);
     glColor3d(1.0, 1.0, 1.0);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, film_tex);
@@ -636,15 +634,11 @@ static void draw_screen()
 // Pass 2: the room over the whole window.
 void projector_room_pass(double t, bool mono)
 {
-    glViewport(0, 0, 800, 600);
+    glViewport(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     const double spin = -2.0 * t;
     const double flicker = 0.5 + 0.5 * std::sin(60.0 * t);
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(40.0, 4.0 / 3.0, 1.0, 200.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    load_perspective(40.0, SCREEN_ASPECT);
     const RoomCamera cam = room_camera(knobs.knob[0], knobs.knob[1], knobs.knob[3]);
     gluLookAt(cam.eye.x, cam.eye.y, cam.eye.z, cam.target.x, cam.target.y, cam.target.z, 0.0, 1.0, 0.0);
 

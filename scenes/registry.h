@@ -2,9 +2,9 @@
 //
 // A row holds the scene's id, its short name (the frame log's, the probe's),
 // its label (the show sheet's), its set-up routine and its drawing routine.
-// The rows stand in the order the precalculation runs the set-ups (several
-// share the random stream, so the order is part of what they build), and a
-// row's place in the table is its id. Dispatch, the set-up order, the logs,
+// The rows stand in the order the precalculation runs the set-ups (the GL
+// hands out texture names in that order, so it is part of what start-up
+// builds: a new scene goes last), and a row's place in the table is its id. Dispatch, the set-up order, the logs,
 // the sheets and the probe all read this table; adding a scene is one row
 // here plus its file (see docs/adding-a-scene.md).
 //

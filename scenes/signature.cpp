@@ -1,6 +1,6 @@
-// Closing signature: on black, a line of eight blocky white characters is
-// typed out one by one with a block cursor behind it; once the line is
-// complete the cursor blinks. The line can then be stretched and dimmed, and
+// Closing signature: on black, the crew's name in blocky white letters is
+// typed out one cell at a time (eight cells) with a block cursor behind it;
+// once the line is complete the cursor blinks. The line can then be stretched and dimmed, and
 // a white flash laid over it.
 //
 // Inputs: knob0 types the characters (each 127/9 adds one), knob6 stretches
@@ -11,9 +11,10 @@
 // origin at the centre. The line is eight 8 x 8 cells from x = -36 to 28, the
 // cursor a 7 x 8 block after the last character shown; at the rest scale of
 // 1.5 the whole line is 192 x 24 pixels. The picture (gfx/image_store.h) holds
-// the eight 32 x 28 character cells side by side, first stored row at the
-// bottom; each cell is drawn from texel row 0 to 27, so its last row is left
-// out and its first row, the bottom, is at y = -4. The glow gives the white
+// the eight 32 x 28 cells side by side, first stored row at the bottom; each
+// cell is drawn from texel row 0 to 27, so its last row is left out (the
+// letters, as tall as the picture, keep three of their top bars' four rows)
+// and its first row, the bottom, is at y = -4. The glow gives the white
 // letters a soft halo.
 #include "scenes/signature.h"
 

@@ -40,10 +40,13 @@ static void open_frame_log()
 
 static void log_frame(const SongPosition &pos, SceneId scene)
 {
+    // The heard clock is fixed once the song has started: read it once, so
+    // that the log takes the sound's lock no more than the frame does.
+    static HeardClock heard = {0, 0.0};
+    if (heard.start_ticks == 0) heard = read_heard_clock();
     const SongClock clock = song_clock_from(pos);
-    const uint32_t since_start = SDL_GetTicks() - pos.start_ticks;
-    fprintf(frame_log, "%u.%03u %d %d %s\n", since_start / 1000, since_start % 1000, clock.ch, clock.a,
-            scene_name(scene));
+    const double seconds = int32_t(SDL_GetTicks() - heard.start_ticks) * 0.001 - heard.lag_sec;
+    fprintf(frame_log, "%.3f %d %d %s\n", seconds, clock.ch, clock.a, scene_name(scene));
 }
 
 static void close_frame_log()
@@ -84,11 +87,17 @@ void capture_write_failed(int err)
     exit(1);
 }
 
+// A frame is seen from its swap on, one frame's drawing after the moment it
+// is drawn for; live play draws the moment that will be heard then, taking
+// the last frame's length (at most FRAME_AHEAD_MAX_MS) for this one's.
+static constexpr uint32_t FRAME_AHEAD_MAX_MS = 100;
+
 void frame_loop()
 {
     SongPosition pos = {};
     running = true;
     open_frame_log();
+    uint32_t last_start = SDL_GetTicks(), frame_ms = 0;
     for (;;) {
         SDL_Event ev;
         if (SDL_PollEvent(&ev)) {
@@ -98,13 +107,18 @@ void frame_loop()
         if (capture_mode != CAPTURE_NONE && capture_audio_buffer() != 0) capture_write_failed(errno);
 
         audio_keep_time();
-        const uint32_t now = SDL_GetTicks();
-        read_position(&pos);
-        if (pos.playing == 0) running = false;
-        if (capture_mode != CAPTURE_NONE)
+        // Captures follow the song block by block; live play draws what is
+        // being heard, not what was just rendered.
+        if (capture_mode != CAPTURE_NONE) {
+            read_position(&pos);
             pos.elapsed = pos.buffer_count * AUDIO_BUFFER_SEC;
-        else
-            pos.elapsed = uint32_t(now - pos.start_ticks) * 0.001;
+        } else {
+            const uint32_t start = SDL_GetTicks();
+            frame_ms = start - last_start < FRAME_AHEAD_MAX_MS ? start - last_start : FRAME_AHEAD_MAX_MS;
+            last_start = start;
+            read_heard_position(start + frame_ms, &pos);
+        }
+        if (pos.playing == 0) running = false;
 
         const SceneId scene = timeline_frame(pos);
 

@@ -3,8 +3,9 @@
 // Window first, then everything the scenes need (precalculation), then the
 // sound device. The two cleared swaps hide whatever the precalculation left in
 // the buffers; the wait loop spins until the first real audio buffer has been
-// published, so the frame loop starts with the song (or, when the device never
-// takes any sound, until the main thread has rendered it in its place).
+// published (live: until its first frame is heard), so the frame loop starts
+// with the song (or, when the device never takes any sound, until the main
+// thread has rendered it in its place).
 #include <SDL.h>
 #include <GL/gl.h>
 
@@ -32,12 +33,19 @@ int main(int argc, char **argv)
     }
     audio_start(0);
 
+    // Live, the show starts when the song's first frame is heard, which is
+    // the device's lag after it was rendered.
     SongPosition pos = {};
-    do {
+    for (bool started = false; !started;) {
         if (capture_mode != CAPTURE_NONE && capture_audio_buffer() != 0) capture_write_failed(errno);
         audio_keep_time();
-        read_position(&pos);
-    } while (pos.start_ticks == 0);
+        if (capture_mode != CAPTURE_NONE) {
+            read_position(&pos);
+            started = pos.start_ticks != 0;
+        } else {
+            started = read_heard_position(SDL_GetTicks(), &pos);
+        }
+    }
 
     frame_loop();
     audio_shutdown();

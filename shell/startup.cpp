@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 
+#include "audio/audio_device.h"
 #include "shell/shell.h"
 
 // Window and icon title: how to reach the authors.
@@ -50,15 +51,58 @@ static void prepare_capture(uint8_t mode)
     signal(SIGPIPE, SIG_IGN);
 }
 
-void startup_video(int argc, char **argv, int32_t width, int32_t height)
+// SDL 1.2 comes in two builds people have: the classic library, and SDL 1.2
+// on top of SDL2 (sdl12-compat), which most systems now ship. What each asks
+// of the X server and the GL differs; these settings, made before SDL starts
+// and never over a user's own, give the same show on both:
+// - SDL on SDL2 draws into a framebuffer object of its own and copies that to
+//   the window, so that full screen can scale the picture. Its depth buffer
+//   has 24 bits where the classic library's window has 32, which moves the
+//   depth test's outcome in a few pixels. A window has nothing to scale, so
+//   there it draws into the window itself, as the classic library does.
+static void prepare_sdl_environment(bool windowed)
 {
     setenv("__GL_SYNC_TO_VBLANK", "1", 0);
     // Only SDL's X11 driver gives an OpenGL context. Without this, a machine
     // with no display falls back to a text-mode driver that scribbles over the
     // terminal before the window fails anyway.
     setenv("SDL_VIDEODRIVER", "x11", 0);
+    if (windowed) setenv("SDL12COMPAT_OPENGL_SCALING", "0", 0);
+}
 
+// The classic library's full screen moves the pointer to the middle of the
+// screen (XWarpPointer), whatever else it is told. An Xwayland whose
+// compositor gives it no pointer (weston's headless back-end, a kiosk)
+// crashes on that request, and the show dies with its display connection;
+// nothing in the core protocol tells such a server from one with a pointer.
+// So under a Wayland session the classic library plays in a window. SDL on
+// SDL2 (versions 1.2.50 on) makes its full screen without moving the pointer.
+static bool fullscreen_unsafe()
+{
+    const char *wayland = getenv("WAYLAND_DISPLAY");
+    return wayland && *wayland && SDL_Linked_Version()->patch < SDL_ON_SDL2_FIRST_PATCH;
+}
+
+// Full screen can be refused where a window is not (a server without the
+// mode, a compositor that says no): the show then plays in a window and says
+// why, rather than not at all.
+static bool open_window(int32_t width, int32_t height, bool windowed)
+{
+    if (!windowed && fullscreen_unsafe()) {
+        fprintf(stderr, "quillmora: full screen through the classic SDL 1.2 can take Xwayland down; "
+                        "playing in a window\n");
+        windowed = true;
+    }
+    if (SDL_SetVideoMode(width, height, 0, SDL_OPENGL | (windowed ? 0 : SDL_FULLSCREEN))) return true;
+    if (windowed) return false;
+    fprintf(stderr, "quillmora: full screen failed (%s); playing in a window\n", SDL_GetError());
+    return SDL_SetVideoMode(width, height, 0, SDL_OPENGL) != nullptr;
+}
+
+void startup_video(int argc, char **argv, int32_t width, int32_t height)
+{
     const CommandLine cl = parse_command_line(argc, argv);
+    prepare_sdl_environment(cl.windowed);
     capture_mode = cl.capture_mode;
     prepare_capture(capture_mode);
 
@@ -72,8 +116,11 @@ void startup_video(int argc, char **argv, int32_t width, int32_t height)
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 1);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    const uint32_t flags = SDL_OPENGL | (cl.windowed ? 0 : SDL_FULLSCREEN);
-    if (!SDL_SetVideoMode(width, height, 0, flags)) {
+    // Swaps wait for the display's refresh: __GL_SYNC_TO_VBLANK asks only
+    // NVIDIA's driver, and SDL on SDL2 sets a swap interval of 0 (tearing)
+    // unless asked for one; the classic library asks the GL only when told.
+    SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
+    if (!open_window(width, height, cl.windowed)) {
         fprintf(stderr, "SDL_SetVideoMode failed\n");
         exit(1);
     }

@@ -5,6 +5,9 @@
 
 #include <GL/gl.h>
 
+// Vertex counts that leave the driver's buffer at different points.
+inline constexpr int HISTORY_VERTEX_COUNTS[] = {777, 5000, 12345};
+
 inline void send_unseen_vertices(int count)
 {
     glBegin(GL_POINTS);

@@ -268,6 +268,16 @@ int count_of(const std::string &text, const char *what)
 
 const char LOST[] = "quillmora: the sound stopped";
 
+// audio_init makes the calling thread a nice one, as the drawing thread is
+// in play. The tests that keep time against the wall clock put their thread
+// back where it was (root may; others stay nice), so that the other tests
+// running beside them on a busy machine do not starve it for longer than the
+// tolerances below.
+void keep_time_at(int niceness)
+{
+    setpriority(PRIO_PROCESS, id_t(gettid()), niceness);
+}
+
 } // namespace
 
 // A paused device takes no sound, like one whose server went away.
@@ -276,21 +286,28 @@ TEST(AudioDevice, ADeviceThatStopsTakingSoundIsReportedOnceAndTheSongGoesOnByThe
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     capture_mode = CAPTURE_NONE;
     audio_tick_source = SDL_GetTicks;
+    const int base = getpriority(PRIO_PROCESS, id_t(gettid()));
     audio_init();
+    keep_time_at(base);
     audio_start(0);
     SongPosition pos = {};
-    EXPECT_EQ(count_of(play_for(2500, &pos), LOST), 0) << "reported while the device plays";
+    // The silent driver calls back for the whole request at a time: blocks
+    // arrive in bursts of this many.
+    const int32_t burst = audio_device_request_frames(false) / AUDIO_BUFFER_FRAMES;
+    EXPECT_EQ(count_of(play_for(3000, &pos), LOST), 0) << "reported while the device plays";
     ASSERT_NE(pos.start_ticks, 0u);
     ASSERT_GT(pos.buffer_count, 20);
 
     SDL_PauseAudio(1);
     const int32_t count_at_pause = pos.buffer_count;
     EXPECT_EQ(count_of(play_for(300, &pos), LOST), 0) << "reported before half a second had passed";
-    EXPECT_LE(pos.buffer_count, count_at_pause + 2) << "a paused device went on rendering";
+    EXPECT_LE(pos.buffer_count, count_at_pause + burst + 2) << "a paused device went on rendering";
     EXPECT_EQ(count_of(play_for(1500, &pos), LOST), 1);
-    EXPECT_LE(closest_to_clock, BLOCKS_LATE) << "the song did not catch up with the wall clock";
+    // The song goes on from the device's last take, which was a whole burst
+    // ahead of the wall clock.
+    EXPECT_LE(closest_to_clock, BLOCKS_LATE + burst) << "the song did not catch up with the wall clock";
     play_for(1000, &pos);
-    EXPECT_LE(closest_to_clock, BLOCKS_LATE) << "the song did not keep pace with the wall clock";
+    EXPECT_LE(closest_to_clock, BLOCKS_LATE + burst) << "the song did not keep pace with the wall clock";
 
     SDL_PauseAudio(0); // the device takes sound again: it goes on from there
     const std::string said = play_for(1000, &pos);
@@ -305,7 +322,9 @@ TEST(AudioDevice, ADeviceThatNeverTakesSoundStillStartsTheSong)
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     capture_mode = CAPTURE_NONE;
     audio_tick_source = SDL_GetTicks;
+    const int base = getpriority(PRIO_PROCESS, id_t(gettid()));
     audio_init();
+    keep_time_at(base);
     device_never_starts = true;
     audio_start(0);
     device_never_starts = false;

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "gfx/image_store.h"
 #include "gfx/subdiv_mesh.h"
 #include "scenes/blob.h"
 
@@ -160,4 +161,20 @@ TEST(BlobGreetings, SlotsCrossTheCentreOneAfterAnother)
         EXPECT_GT(greeting_x(i, cross - 0.001), 0.0);
         EXPECT_LT(greeting_x(i, cross + 0.001), 0.0);
     }
+}
+
+TEST(BlobGreetings, EveryLogoFitsTheOutlineScratch)
+{
+    // The set-up grows each logo's outline in fixed buffers sized for the
+    // largest logo; one larger would stop it with "MAXLOGO".
+    int32_t widest = 0, tallest = 0;
+    for (const char *key : blob_greeting_keys) {
+        const uint8_t *pixels = nullptr;
+        int32_t w = 0, h = 0, stride = 0;
+        ASSERT_EQ(builtin_image_lookup(&pixels, &w, &h, &stride, key), 0) << key;
+        widest = std::max(widest, w);
+        tallest = std::max(tallest, h);
+    }
+    EXPECT_EQ(widest, BLOB_LOGO_MAX_WIDTH);
+    EXPECT_EQ(tallest, BLOB_LOGO_MAX_HEIGHT);
 }

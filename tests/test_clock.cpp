@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "audio/audio_device.h"
@@ -367,4 +368,77 @@ TEST(Clock, AnyDeviceBufferGetsTheSameSoundAndOnePublishPerBlock)
             if (heard[i] != reference[i]) first_difference = long(i / 2);
         EXPECT_EQ(first_difference, -1) << device_frames << "-frame buffers differ from frame " << first_difference;
     }
+}
+
+// Live play draws the block being heard: the one whose end lies nearest the
+// heard moment, never one not yet published nor one no longer kept.
+TEST(HeardClock, PicksTheBlockWhoseEndIsNearestTheHeardMoment)
+{
+    SongPosition history[AUDIO_HISTORY_BLOCKS] = {};
+    const int32_t count = 300;
+    for (int32_t k = count - AUDIO_HISTORY_BLOCKS + 1; k <= count; ++k) {
+        history[k % AUDIO_HISTORY_BLOCKS].buffer_count = k;
+        history[k % AUDIO_HISTORY_BLOCKS].row = 1000 + k; // tells the copies apart
+    }
+    struct Case {
+        double blocks; // heard moment, in blocks since the song's first frame
+        int32_t block;
+    } cases[] = {{250.0, 250}, {250.49, 250}, {250.51, 251}, {249.6, 250}, {count + 40.0, count}, {0.2, count - 127}};
+    for (const Case &c : cases) {
+        const SongPosition p = heard_position(history, count, c.blocks * AUDIO_BUFFER_SEC);
+        EXPECT_EQ(p.buffer_count, c.block) << c.blocks << " blocks in";
+        EXPECT_EQ(p.row, 1000 + c.block);
+        EXPECT_DOUBLE_EQ(p.elapsed, c.blocks * AUDIO_BUFFER_SEC);
+    }
+    // Early in the song every block is still kept; before the first one's end, the first.
+    for (int32_t k = 1; k <= 3; ++k) history[k].buffer_count = k;
+    EXPECT_EQ(heard_position(history, 3, 0.0).buffer_count, 1);
+    EXPECT_EQ(heard_position(history, 3, 1.9 * AUDIO_BUFFER_SEC).buffer_count, 2);
+}
+
+// Through the callback: the song's first frame is heard after the frames the
+// device was handed before it in the same callback, and from then on the
+// heard position follows the wall clock block by block.
+TEST(HeardClock, StartsWhenTheSongsFirstFrameIsHeardAndFollowsTheWallClock)
+{
+    SongFixture f = empty_song(4);
+    start(f);
+    fake_ticks = 20000;
+    // Callbacks of 1000 frames: the first real block begins 440 frames into the 62nd.
+    constexpr int CALLBACK_FRAMES = 1000;
+    for (int i = 0; i < 61; ++i) render_bytes(CALLBACK_FRAMES * 4);
+    SongPosition p = {};
+    EXPECT_FALSE(read_heard_position(fake_ticks + 5000, &p)) << "nothing of the song rendered yet";
+    render_bytes(CALLBACK_FRAMES * 4);
+    ASSERT_EQ(position().start_ticks, 20000u);
+    const HeardClock clock = read_heard_clock();
+    EXPECT_NEAR(clock.lag_sec, 440.0 / AUDIO_RATE_HZ, 1e-9);
+    const uint32_t lag_ms = uint32_t(std::lround(clock.lag_sec * 1000.0));
+    EXPECT_FALSE(read_heard_position(20000 + lag_ms - 2, &p)) << "the pre-roll is still being heard";
+    // Render well ahead, as a device with a large buffer does.
+    for (int i = 0; i < 40; ++i) render_bytes(CALLBACK_FRAMES * 4);
+    const int32_t published = position().buffer_count;
+    ASSERT_GT(published, 25);
+    for (int32_t block : {1, 5, 12, 20}) {
+        const uint32_t now = 20000 + uint32_t(std::lround((clock.lag_sec + block * AUDIO_BUFFER_SEC) * 1000.0));
+        ASSERT_TRUE(read_heard_position(now, &p));
+        EXPECT_EQ(p.buffer_count, block) << "at " << now;
+        EXPECT_NEAR(p.elapsed, block * AUDIO_BUFFER_SEC, 0.001);
+    }
+    ASSERT_TRUE(read_heard_position(20000 + 100000, &p));
+    EXPECT_EQ(p.buffer_count, published) << "later than anything rendered: the newest";
+}
+
+TEST(HeardClock, AUsersOffsetIsWholeMillisecondsWithinTwoSeconds)
+{
+    EXPECT_EQ(parse_av_offset_ms(nullptr), 0);
+    EXPECT_EQ(parse_av_offset_ms(""), 0);
+    EXPECT_EQ(parse_av_offset_ms("120"), 120);
+    EXPECT_EQ(parse_av_offset_ms("-45"), -45);
+    EXPECT_EQ(parse_av_offset_ms("2000"), 2000);
+    testing::internal::CaptureStderr();
+    for (const char *bad : {"2001", "-2001", "12ms", "1.5", "ten", "99999999999999999999"})
+        EXPECT_EQ(parse_av_offset_ms(bad), 0) << bad;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("QUILL_AV_OFFSET_MS must be whole milliseconds"), std::string::npos) << said;
 }

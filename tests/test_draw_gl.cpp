@@ -15,23 +15,11 @@
 
 #include "gfx/array_batch.h"
 #include "gfx/draw.h"
-#include "shell/shell.h"
+#include "tests/gl_window.h"
 
 namespace {
 
-constexpr int W = 800, H = 600;
-
-struct Frame {
-    std::vector<uint8_t> px = std::vector<uint8_t>(W * H * 3);
-    const uint8_t *at(int x, int y) const { return &px[(size_t(y) * W + x) * 3]; }
-};
-
-Frame read_frame()
-{
-    Frame f;
-    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, f.px.data());
-    return f;
-}
+constexpr int W = SCREEN_WIDTH, H = SCREEN_HEIGHT;
 
 // Fills the frame with an asymmetric picture: a vertical gradient of red, a
 // horizontal one of green and a constant blue, so flips and swaps show.
@@ -86,14 +74,9 @@ class DrawGl : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static bool opened = false;
-        if (opened) return;
-        static char arg0[] = "test", arg1[] = "-w";
-        static char *argv[] = {arg0, arg1, nullptr};
         // A value chosen by the user must survive start-up.
         setenv("__GL_SYNC_TO_VBLANK", "0", 1);
-        startup_video(2, argv, W, H);
-        opened = true;
+        gl_window_open(false);
     }
     void SetUp() override { glPushAttrib(SCENE_ATTRIB_MASK); }
     void TearDown() override { glPopAttrib(); }

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -192,14 +193,56 @@ TEST(ImagePictures, OrientationPutsTheHeavyPartWhereItBelongs) {
     }
     EXPECT_LT(widest_row, gifts.h / 2);
 
-    // The title logo is stored top first: the big lettering comes before the
-    // small line beneath it.
-    int top_ink = 0, bottom_ink = 0;
-    for (int y = 0; y < TITLE_LOGO_HEIGHT; y++) {
-        int n = inked_in_row(quill_title_logo + static_cast<size_t>(y) * 3 * TITLE_LOGO_WIDTH, TITLE_LOGO_WIDTH);
-        (y < TITLE_LOGO_HEIGHT / 2 ? top_ink : bottom_ink) += n;
+    // The title logo is stored top first: its big lettering, whose face is
+    // the strongly coloured part, stands in the upper part of the picture.
+    long long row_sum = 0, coloured = 0;
+    for (int y = 0; y < TITLE_LOGO_HEIGHT; y++)
+        for (int x = 0; x < TITLE_LOGO_WIDTH; x++) {
+            const uint8_t *px = quill_title_logo + (static_cast<size_t>(y) * TITLE_LOGO_WIDTH + x) * 3;
+            if (std::max({px[0], px[1], px[2]}) - std::min({px[0], px[1], px[2]}) <= 80) continue;
+            row_sum += y;
+            coloured++;
+        }
+    ASSERT_GT(coloured, TITLE_LOGO_WIDTH * TITLE_LOGO_HEIGHT / 10);
+    EXPECT_LT(row_sum / coloured, TITLE_LOGO_HEIGHT * 2 / 5);
+}
+
+TEST(ImagePictures, CaptionLettersAreAtLeastSixteenPixelsTall) {
+    // Letters read at a glance: every patch of dark ink (pixels joined side
+    // to side or corner to corner) larger than a speck spans 16 rows or more.
+    Picture caption = lookup("ozklogo_subtitle");
+    const int w = caption.w, h = caption.h;
+    std::vector<int> patch(static_cast<size_t>(w) * h, -1);
+    auto dark = [&](int x, int y) {
+        const uint8_t *px = caption.at(x, y);
+        return px[0] + px[1] + px[2] < 3 * 110;
+    };
+    int letters = 0;
+    for (int start = 0; start < w * h; start++) {
+        if (patch[start] >= 0 || !dark(start % w, start / w)) continue;
+        std::vector<int> todo{start};
+        patch[start] = start;
+        int size = 0, lo = h, hi = -1;
+        while (!todo.empty()) {
+            const int at = todo.back();
+            todo.pop_back();
+            const int x = at % w, y = at / w;
+            size++;
+            lo = std::min(lo, y);
+            hi = std::max(hi, y);
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dx = -1; dx <= 1; dx++) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h || patch[ny * w + nx] >= 0 || !dark(nx, ny)) continue;
+                    patch[ny * w + nx] = start;
+                    todo.push_back(ny * w + nx);
+                }
+        }
+        if (size < 20) continue;
+        EXPECT_GE(hi - lo + 1, 16) << "a patch from column " << start % w;
+        letters++;
     }
-    EXPECT_GT(top_ink, 2 * bottom_ink);
+    EXPECT_GE(letters, 5);
 }
 
 TEST(ImagePictures, SurfacesTileWithoutSeams) {
@@ -303,6 +346,34 @@ TEST(ImagePictures, EachPictureHasItsKindOfColour) {
     EXPECT_EQ(border, 0);
     EXPECT_GT(inked, wood.w * wood.h / 6);
     EXPECT_GT(warm, inked * 95 / 100);
+
+    // The letters' edge is pale, not dark: just inside it (black one step
+    // further out) the wood is at least as bright as well inside the letters.
+    auto black_within = [&](int x, int y, int r) {
+        for (int dy = -r; dy <= r; dy++)
+            for (int dx = -r; dx <= r; dx++) {
+                const int xx = x + dx, yy = y + dy;
+                if (xx >= 0 && yy >= 0 && xx < wood.w && yy < wood.h && wood.at(xx, yy)[0] < 40) return true;
+            }
+        return false;
+    };
+    double edge = 0, inside = 0;
+    int edges = 0, insides = 0;
+    for (int y = 0; y < wood.h; y++)
+        for (int x = 0; x < wood.w; x++) {
+            const uint8_t *px = wood.at(x, y);
+            if (px[0] < 40 || black_within(x, y, 1)) continue;
+            if (black_within(x, y, 2)) {
+                edge += px[0];
+                edges++;
+            } else if (!black_within(x, y, 5)) {
+                inside += px[0];
+                insides++;
+            }
+        }
+    ASSERT_GT(edges, 1000);
+    ASSERT_GT(insides, 1000);
+    EXPECT_GE(edge / edges, inside / insides);
 }
 
 // --- texture uploads (need GL) -----------------------------------------------

@@ -7,28 +7,13 @@
 
 #include <vector>
 
-#include "gfx/draw.h"
-#include "gfx/precalc.h"
 #include "scenes/meadow_title.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
-#include "timeline/timeline.h"
+#include "tests/scene_test.h"
 
 namespace {
 
-constexpr int W = 800, H = 600;
-
-struct Frame {
-    std::vector<uint8_t> px = std::vector<uint8_t>(size_t(W) * H * 3);
-    const uint8_t *at(int x, int y) const { return &px[(size_t(y) * W + x) * 3]; }
-};
-
-Frame read_frame()
-{
-    Frame f;
-    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, f.px.data());
-    return f;
-}
+constexpr int W = SCREEN_WIDTH, H = SCREEN_HEIGHT;
 
 Frame draw_meadow_title(double t, double k1, double k6, double k7)
 {
@@ -38,26 +23,14 @@ Frame draw_meadow_title(double t, double k1, double k6, double k7)
     knobs.knob[4] = 127.0;
     knobs.knob[6] = k6;
     knobs.knob[7] = k7;
-    glPushAttrib(SCENE_ATTRIB_MASK);
-    meadow_title_draw(t);
-    glPopAttrib();
-    return read_frame();
+    return draw_scene_frame([t] { meadow_title_draw(t); });
 }
 
-class MeadowTitleScene : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        char prog[] = "test_meadow_title_gl", windowed[] = "-w";
-        char *argv[] = {prog, windowed, nullptr};
-        startup_video(2, argv, W, H);
-        precalculate(scene_precalc);
-    }
-};
+using MeadowTitleGl = SceneGl;
 
 } // namespace
 
-TEST_F(MeadowTitleScene, LetterboxBarsAreBlackToTheirHeight)
+TEST_F(MeadowTitleGl, LetterboxBarsAreBlackToTheirHeight)
 {
     // knob7 = 63.5: each bar covers half of its half-screen, 150 rows.
     Frame f = draw_meadow_title(80.0, 0.0, 0.0, 63.5);
@@ -80,7 +53,7 @@ TEST_F(MeadowTitleScene, LetterboxBarsAreBlackToTheirHeight)
     EXPECT_GT(f.at(400, H - 1)[1], 0);
 }
 
-TEST_F(MeadowTitleScene, SubtitleFadesInOnlyAboveTheAlphaThresholdAndFlashWhitens)
+TEST_F(MeadowTitleGl, SubtitleFadesInOnlyAboveTheAlphaThresholdAndFlashWhitens)
 {
     const Frame none = draw_meadow_title(80.0, 0.0, 0.0, 27.0);
     const Frame faint = draw_meadow_title(80.0, 12.7, 0.0, 27.0);

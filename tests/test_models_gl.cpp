@@ -12,20 +12,15 @@
 
 #include "gfx/draw.h"
 #include "gfx/models.h"
-#include "shell/shell.h"
+#include "tests/gl_window.h"
 
 namespace {
 
-constexpr int W = 800, H = 600;
+constexpr int W = SCREEN_WIDTH, H = SCREEN_HEIGHT;
 
 class ModelsGl : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static char arg0[] = "test", arg1[] = "-w";
-        static char *argv[] = {arg0, arg1, nullptr};
-        startup_video(2, argv, W, H);
-    }
+    static void SetUpTestSuite() { gl_window_open(false); }
     void SetUp() override { glPushAttrib(SCENE_ATTRIB_MASK); }
     void TearDown() override { glPopAttrib(); }
 };

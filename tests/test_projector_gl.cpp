@@ -12,35 +12,14 @@
 
 #include "gfx/draw.h"
 #include "gfx/image_store.h"
-#include "gfx/precalc.h"
 #include "scenes/projector.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
+#include "tests/gl_window.h"
 #include "timeline/timeline.h"
 
 namespace {
 
-constexpr int W = 800, H = 600;
-
-struct Frame {
-    std::vector<uint8_t> px = std::vector<uint8_t>(size_t(W) * H * 3);
-    const uint8_t *at(int x, int y) const { return &px[(size_t(y) * W + x) * 3]; }
-    // Mean of channel ch over the square of side 2r + 1 around (x, y).
-    double mean(int x, int y, int r, int ch) const
-    {
-        double sum = 0;
-        for (int j = -r; j <= r; ++j)
-            for (int i = -r; i <= r; ++i) sum += at(x + i, y + j)[ch];
-        return sum / ((2 * r + 1) * (2 * r + 1));
-    }
-};
-
-Frame read_frame()
-{
-    Frame f;
-    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, f.px.data());
-    return f;
-}
+constexpr int W = SCREEN_WIDTH, H = SCREEN_HEIGHT;
 
 std::vector<uint8_t> texture_level0(uint32_t tex, GLenum format, int w, int h, int channels)
 {
@@ -64,21 +43,14 @@ void set_knobs(double k0, double k1, double k3, uint8_t flag)
 
 Frame draw_projector(double t)
 {
-    glPushAttrib(SCENE_ATTRIB_MASK);
-    projector_draw(t);
-    glPopAttrib();
-    return read_frame();
+    return draw_scene_frame([t] { projector_draw(t); });
 }
 
 // Window position of a room point for the room camera of the current knobs.
 void room_to_window(double x, double y, double z, int *wx, int *wy)
 {
     const RoomCamera c = room_camera(knobs.knob[0], knobs.knob[1], knobs.knob[3]);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(40.0, 4.0 / 3.0, 1.0, 200.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    load_perspective(40.0, SCREEN_ASPECT);
     gluLookAt(c.eye.x, c.eye.y, c.eye.z, c.target.x, c.target.y, c.target.z, 0, 1, 0);
     double mv[16], pr[16], px, py, pz;
     glGetDoublev(GL_MODELVIEW_MATRIX, mv);
@@ -89,20 +61,14 @@ void room_to_window(double x, double y, double z, int *wx, int *wy)
     *wy = int(py);
 }
 
-class ProjectorScene : public ::testing::Test {
+class ProjectorGl : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        char prog[] = "test_projector_gl", windowed[] = "-w";
-        char *argv[] = {prog, windowed, nullptr};
-        startup_video(2, argv, W, H);
-        precalculate(scene_precalc);
-    }
+    static void SetUpTestSuite() { gl_window_open(true); }
 };
 
 } // namespace
 
-TEST_F(ProjectorScene, SetUpSpritesAndPictureTextures)
+TEST_F(ProjectorGl, SetUpSpritesAndPictureTextures)
 {
     // Hair 0: a thin line in grey 0.45, not a fill.
     std::vector<uint8_t> hair = texture_level0(hair_tex[0], GL_LUMINANCE, 64, 64, 1);
@@ -148,7 +114,7 @@ TEST_F(ProjectorScene, SetUpSpritesAndPictureTextures)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-TEST_F(ProjectorScene, OverlayScratchesHalveTheirColumns)
+TEST_F(ProjectorGl, OverlayScratchesHalveTheirColumns)
 {
     // A white 256 x 256 film frame, aged at a moment when every scratch is
     // at least half its widest.
@@ -183,7 +149,7 @@ TEST_F(ProjectorScene, OverlayScratchesHalveTheirColumns)
     EXPECT_GT(dusty, 20);
 }
 
-TEST_F(ProjectorScene, GreyFilmInAColouredRoomAndTheReverseInMonoMode)
+TEST_F(ProjectorGl, GreyFilmInAColouredRoomAndTheReverseInMonoMode)
 {
     // Dollied past the projector, looking at the screen.
     set_knobs(127.0 / 4.0, 0.0, 84.0, 0);
@@ -198,7 +164,7 @@ TEST_F(ProjectorScene, GreyFilmInAColouredRoomAndTheReverseInMonoMode)
 
     Frame normal = draw_projector(t);
     // The film on the screen is luminance: grey, and not uniform.
-    const double r = normal.mean(sx, sy, 30, 0), g = normal.mean(sx, sy, 30, 1), b = normal.mean(sx, sy, 30, 2);
+    const double r = normal.mean_near(sx, sy, 30, 0), g = normal.mean_near(sx, sy, 30, 1), b = normal.mean_near(sx, sy, 30, 2);
     EXPECT_NEAR(r, g, 4.0);
     EXPECT_NEAR(g, b, 4.0);
     int lo = 255, hi = 0;
@@ -208,20 +174,20 @@ TEST_F(ProjectorScene, GreyFilmInAColouredRoomAndTheReverseInMonoMode)
     }
     EXPECT_GT(hi - lo, 60) << "no picture on the screen";
     // The curtains are red.
-    EXPECT_GT(normal.mean(cx, cy, 3, 0), normal.mean(cx, cy, 3, 1) + 10.0);
+    EXPECT_GT(normal.mean_near(cx, cy, 3, 0), normal.mean_near(cx, cy, 3, 1) + 10.0);
 
     set_knobs(127.0 / 4.0, 0.0, 84.0, 1);
     Frame mono = draw_projector(t);
     // A colour meadow on the screen: green over blue.
-    EXPECT_GT(mono.mean(sx, sy, 30, 1), mono.mean(sx, sy, 30, 2) + 15.0);
+    EXPECT_GT(mono.mean_near(sx, sy, 30, 1), mono.mean_near(sx, sy, 30, 2) + 15.0);
     // A grey room, under the overlay.
-    EXPECT_NEAR(mono.mean(cx, cy, 3, 0), mono.mean(cx, cy, 3, 1), 2.0);
-    EXPECT_NEAR(mono.mean(cx, cy, 3, 1), mono.mean(cx, cy, 3, 2), 2.0);
-    EXPECT_GT(mono.mean(cx, cy, 3, 1), 3.0);
+    EXPECT_NEAR(mono.mean_near(cx, cy, 3, 0), mono.mean_near(cx, cy, 3, 1), 2.0);
+    EXPECT_NEAR(mono.mean_near(cx, cy, 3, 1), mono.mean_near(cx, cy, 3, 2), 2.0);
+    EXPECT_GT(mono.mean_near(cx, cy, 3, 1), 3.0);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-TEST_F(ProjectorScene, FlareWhitesOutTheFrameOnlyWhenTheLensFacesTheViewer)
+TEST_F(ProjectorGl, FlareWhitesOutTheFrameOnlyWhenTheLensFacesTheViewer)
 {
     // Three quarters of a turn: the eye stands in front of the lens.
     set_knobs(127.0 * 3.0 / 4.0, 0.0, 0.0, 0);

@@ -1,7 +1,7 @@
 // The pictures that scenes read directly and the tunnel's fragment program:
 // their embedded sizes and layout, the facts each scene relies on (the reel's
 // see-through windows, the flower's alpha, the corner mask's taper, the
-// relief's range and tiling, the signature's cells), the program text, and
+// relief's range and tiling, the signature's letters), the program text, and
 // (BumpProgram.*, under an X server) that the GL accepts the program and
 // lights a texel the way its comment says.
 #include "gfx/image_store.h"
@@ -181,31 +181,44 @@ TEST(RawPictures, ReliefIsGreyInItsRangeAndRepeatsWithoutASeam) {
     EXPECT_GT(inner, 128 * 2.0);  // a relief, not a flat field
 }
 
-TEST(RawPictures, SignatureIsEightBlockyCharactersUpright) {
-    for (int cell = 0; cell < 8; cell++) {
+TEST(RawPictures, SignatureIsNineBlockyLettersAsTallAsThePicture) {
+    // Letter k stands in columns 4 + 28k to 27 + 28k with black between:
+    // pure white blocks, ink in its first and last columns and in the top and
+    // bottom rows, so the name fills the picture's height.
+    for (int x = 0; x < 256; x++) {
+        const int k = (x - 4) / 28, at = (x - 4) % 28;
+        const bool letter = x >= 4 && k < 9 && at < 24;
         int ink = 0;
-        for (int y = 0; y < 28; y++)
-            for (int x = 0; x < 32; x++) {
-                const uint8_t *p = SIGNATURE.at(32 * cell + x, y);
-                ASSERT_TRUE(SIGNATURE.grey_at(32 * cell + x, y));
-                ASSERT_TRUE(p[0] == 0 || p[0] == 255) << "cell " << cell;  // pure white blocks on black
-                bool margin = x < 2 || x >= 30 || y < 2 || y >= 26;
-                if (p[0]) {
-                    EXPECT_FALSE(margin) << "cell " << cell << " ink at " << x << "," << y;
-                    ink++;
-                }
-            }
-        EXPECT_GT(ink, 28 * 24 / 4) << "cell " << cell;
+        for (int y = 0; y < 28; y++) {
+            const uint8_t *p = SIGNATURE.at(x, y);
+            ASSERT_TRUE(SIGNATURE.grey_at(x, y));
+            ASSERT_TRUE(p[0] == 0 || p[0] == 255) << x << "," << y;
+            ink += p[0] != 0;
+        }
+        if (!letter) {
+            EXPECT_EQ(ink, 0) << "column " << x;
+        } else if (at < 4 || at >= 20) {
+            EXPECT_GT(ink, 0) << "column " << x;
+        }
     }
-    // The second character is a T: its bar is at the top (the last stored
+    for (int k = 0; k < 9; k++) {
+        int top = 0, bottom = 0;
+        for (int x = 4 + 28 * k; x < 28 + 28 * k; x++) {
+            top += SIGNATURE.at(x, 27)[0] != 0;
+            bottom += SIGNATURE.at(x, 0)[0] != 0;
+        }
+        EXPECT_GT(top, 0) << "letter " << k;
+        EXPECT_GT(bottom, 0) << "letter " << k;
+    }
+    // The second letter is a T: its bar is at the top (the last stored
     // rows), its stem alone below, so the line is not stored upside down.
     auto row_ink = [](int row) {
         int n = 0;
-        for (int x = 0; x < 32; x++) n += SIGNATURE.at(32 + x, row)[0] != 0;
+        for (int x = 32; x < 56; x++) n += SIGNATURE.at(x, row)[0] != 0;
         return n;
     };
-    EXPECT_EQ(row_ink(24), 28);
-    EXPECT_EQ(row_ink(3), 12);
+    EXPECT_EQ(row_ink(24), 24);
+    EXPECT_EQ(row_ink(3), 8);
 }
 
 TEST(BumpProgramText, HeaderThenTheInstructionLinesAndTheCount) {

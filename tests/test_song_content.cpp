@@ -1,7 +1,8 @@
 // The compiled song as the program embeds it: the header, the quoted rows,
 // sequences and instruments that the show depends on, the table sizes and
-// counts, the sample budget and rates, and the order list's fit with the
-// show's sections.
+// counts, the sample budget and rates, the order list's fit with the show's
+// sections, and what the tables promise a listener: a tunnel filter that is
+// set once and then moves, and sections with chords of their own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -239,15 +240,68 @@ TEST(SongContent, FormFollowsTheShow)
     for (int o = 0; o <= 5; ++o) EXPECT_FALSE(order_starts_sequence(o, 12)) << "title, order " << o;
     for (int o = 117; o <= 120; ++o) EXPECT_FALSE(order_starts_sequence(o, 12)) << "closing, order " << o;
 
-    // A crash or impact (sequences 1 and 24) opens each section of the show.
-    const int section_starts[] = {0, 6, 32, 40, 56, 64, 80, 88, 100, 116};
+    // A crash or impact (sequences 1 and 24) opens each section of the show;
+    // the tunnel opens dark, on the sub boom (21), and crashes once its filter
+    // has opened.
+    const int section_starts[] = {0, 6, 32, 40, 64, 80, 88, 100, 116};
     for (int o : section_starts) EXPECT_TRUE(order_starts_sequence(o, 24) || order_starts_sequence(o, 1)) << "order " << o;
+    EXPECT_TRUE(order_starts_sequence(56, 21));
+    EXPECT_FALSE(order_starts_sequence(56, 24));
+    EXPECT_TRUE(order_starts_sequence(60, 24));
     // The order before each big cut builds up: a riser (20) and a snare roll.
     const int before_cuts[] = {31, 39, 55, 63, 87, 99, 115};
     for (int o : before_cuts) EXPECT_TRUE(order_starts_sequence(o, 20)) << "order " << o;
     // The forest's quick cuts each get a crash on the cut.
     const int cuts[] = {107, 108, 109, 111, 112, 113, 114, 115};
     for (int o : cuts) EXPECT_TRUE(order_starts_sequence(o, 24)) << "order " << o;
+}
+
+// The tunnel's bass sets its filter once, dark, on the first bar and then only
+// slopes it: open over 56 to 59, closed again over 60 to 63. (A pattern that
+// set the cutoff again every bar kept the passage stuck in one colour.)
+TEST(SongContent, TunnelFilterIsSetOnceThenMoves)
+{
+    auto filter_commands = [](int order, int *sets, int *slope) {
+        *sets = 0, *slope = 0;
+        const int p = entry(order, 1).pattern;
+        ASSERT_NE(p, 0) << "the bass plays every tunnel bar, order " << order;
+        for (int r = 0; r < 32; ++r)
+            for (const auto &[cmd, param] : {std::pair{row(p, r).effect1, row(p, r).param1}, std::pair{row(p, r).effect2, row(p, r).param2}}) {
+                if (cmd != 4) continue;
+                if (param >> 4 == 0) ++*sets;
+                if (param >> 4 == 1) *slope = (param & 15) <= 7 ? (param & 15) : (param & 15) - 16;
+            }
+    };
+    int sets = 0, slope = 0;
+    filter_commands(56, &sets, &slope);
+    EXPECT_EQ(sets, 1);
+    EXPECT_GT(slope, 0) << "opening";
+    for (int o = 57; o <= 63; ++o) {
+        filter_commands(o, &sets, &slope);
+        EXPECT_EQ(sets, 0) << "order " << o << " sets the cutoff again";
+        if (o == 60) EXPECT_LT(slope, 0) << "closing";
+        else EXPECT_EQ(slope, 0) << "order " << o;
+    }
+}
+
+// Chord roots, as the arpeggio's transposition gives them (written on D): the
+// home loop is F#m, D, A, E (+4, +0, +7, +2). The breakdown (Bm - D - E - C#,
+// twice) and the helix's answer (Bm - C#m - D - E) have progressions of their
+// own; the greetings keep the loop.
+TEST(SongContent, TwoSectionsLeaveTheHomeLoop)
+{
+    auto off_loop_bars = [](int from, int to) {
+        int off = 0;
+        for (int o = from; o <= to; ++o) {
+            EXPECT_NE(entry(o, 9).pattern, 0) << "the arpeggio plays every bar, order " << o;
+            const int root = entry(o, 9).transpose % 12;
+            if (root != 4 && root != 0 && root != 7 && root != 2) ++off;
+        }
+        return off;
+    };
+    EXPECT_GE(off_loop_bars(80, 87), 4) << "breakdown";
+    EXPECT_GE(off_loop_bars(96, 99), 2) << "helix answer";
+    EXPECT_EQ(off_loop_bars(64, 79), 0) << "greetings";
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // The rendered song: loudness, true peak, headroom, DC, that every channel
 // and every order sounds, that the close has died away by the last buffer the
-// program plays (it stops there), and a per-order fingerprint
-// (RMS and peak) compared with tests/song_fingerprint.txt so that an
-// unintended change to the song or to the synthesizer shows up.
+// program plays (it stops there), the mix's goals as the song meter measures
+// them (width, band balance, the tunnel's filter, the snare against the lead,
+// the build and the drop), the meter itself on signals worked out by hand, and
+// a per-order fingerprint (RMS and peak) compared with
+// tests/song_fingerprint.txt so that an unintended change to the song or to
+// the synthesizer shows up.
 //
 // To accept an intended change, rewrite the reference:
 //   QUILL_WRITE_FINGERPRINT=tests/song_fingerprint.txt ./test_song_levels
@@ -13,8 +16,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 
+#include "tests/song_fixture.h"
 #include "tools/dev/song_meter.h"
 
 namespace {
@@ -30,6 +35,15 @@ const SongMeasure &measure()
         return s;
     }();
     return *m;
+}
+const SongHearing &hearing()
+{
+    static SongHearing *h = [] {
+        auto *x = new SongHearing;
+        song_meter_analyse(measure(), x);
+        return x;
+    }();
+    return *h;
 }
 const int16_t *song_pcm() { return measure().pcm.data() + 2 * measure().preroll_frames; }
 int64_t song_frames() { return int64_t(measure().pcm.size() / 2) - measure().preroll_frames; }
@@ -105,6 +119,124 @@ TEST(SongLevels, SectionsHaveTheirCharacter)
     EXPECT_LT(m.orders[120].rms, m.orders[118].rms / 2);
     // Build-ups: the order before a cut is louder than the one before it.
     for (int o : {31, 63, 99, 115}) EXPECT_GT(m.orders[o].rms, m.orders[o - 2].rms) << "order " << o;
+
+    // The build before the drop rises bar by bar into it, and the drop is
+    // louder than the greetings before it.
+    const SongHearing &h = hearing();
+    for (int o = 84; o <= 88; ++o) EXPECT_GT(h.orders[o].loudness_lufs, h.orders[o - 1].loudness_lufs + 0.4) << "order " << o;
+    auto mean_lufs = [&](int from, int to) {
+        double s = 0;
+        for (int o = from; o <= to; ++o) s += std::pow(10.0, h.orders[o].loudness_lufs / 10.0);
+        return 10.0 * std::log10(s / (to - from + 1));
+    };
+    EXPECT_GT(mean_lufs(88, 91), mean_lufs(64, 79) + 0.5) << "the drop lifts";
+    EXPECT_LT(mean_lufs(80, 83), mean_lufs(88, 91) - 5.0) << "out of a quiet breakdown";
+}
+
+// The mix's goals. Width: the median left/right correlation over the louder
+// half of the bars between 0.5 and 0.9, no bar below 0.3, with the kick, the
+// bass and the lead in the middle. Brightness: 2-8 kHz at most 4.5 dB under
+// 250-500 Hz over the song, no bar's 2-8 kHz share more than 5 dB over the
+// song's. Punch: the snare at most 6 dB under the lead where both play. The
+// tunnel: its centroid rises an octave over 56-59 and falls back as the filter
+// closes. The drop: its first bar starts a sequence and an instrument that no
+// earlier bar plays.
+TEST(SongLevels, MeetsTheMixGoals)
+{
+    const SongHearing &h = hearing();
+    ASSERT_EQ(h.order_count, 121);
+    EXPECT_GE(h.median_loud_correlation, 0.5);
+    EXPECT_LE(h.median_loud_correlation, 0.9);
+    EXPECT_GE(h.min_correlation, 0.3) << "order " << h.min_correlation_order;
+    for (SongGroup g : {GROUP_KICK, GROUP_BASS, GROUP_LEAD}) {
+        EXPECT_LT(h.group_side_mid_db[g], -40.0) << song_group_names[g];
+        EXPECT_GT(h.group_rms[g], SONG_GROUP_PLAYING_RMS) << song_group_names[g] << " plays";
+    }
+    for (SongGroup g : {GROUP_CHORDS, GROUP_HATS, GROUP_ARP, GROUP_PLUCK}) EXPECT_GT(h.group_side_mid_db[g], -12.0) << song_group_names[g] << " spread out";
+
+    EXPECT_GE(h.high_minus_low_db, -4.5);
+    EXPECT_LE(h.max_high_share_excess_db, 5.0) << "order " << h.max_high_share_order;
+    EXPECT_GE(h.snare_minus_lead_db, -6.0);
+
+    const double octaves = std::log2(h.orders[59].centroid_hz / h.orders[56].centroid_hz);
+    EXPECT_GE(octaves, 1.0);
+    for (int o = 57; o <= 59; ++o) EXPECT_GT(h.orders[o].high_band / h.orders[o].total_power, h.orders[o - 1].high_band / h.orders[o - 1].total_power) << "opening, order " << o;
+    EXPECT_LT(h.orders[61].high_band / h.orders[61].total_power, h.orders[59].high_band / h.orders[59].total_power / 1.5) << "closing";
+
+    static SongNovelty nov;
+    song_meter_novelty(quill_song_image, &nov);
+    EXPECT_GT(nov.orders[88].new_sequences, 0);
+    EXPECT_GT(nov.orders[88].new_instruments, 0);
+}
+
+// The analysis on two bars whose measures follow from the signal alone: a
+// 300 Hz tone the same on both sides, then independent white noise on each.
+TEST(SongMeter, AnalysisOfSignalsWorkedOutByHand)
+{
+    static SongMeasure m;
+    m.order_count = 2;
+    m.preroll_frames = 0;
+    m.song_frames = 2 * 99360 + 3105;
+    m.pcm.assign(size_t(m.song_frames) * 2, 0);
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> uniform(-2048, 2047); // about -29 dBFS RMS
+    for (int o = 0; o < 2; ++o) {
+        m.orders[o].first_frame = 3105 + int64_t(o) * 99360;
+        m.orders[o].frames = 99360;
+        m.orders[o].rms = o ? 1000 : 2000;
+    }
+    for (int64_t t = 3105; t < m.song_frames; ++t) {
+        const bool tone = t < 3105 + 99360;
+        const int16_t v = int16_t(8000 * std::sin(2 * M_PI * 300.0 * double(t) / 44100));
+        m.pcm[size_t(2 * t)] = tone ? v : int16_t(uniform(rng));
+        m.pcm[size_t(2 * t + 1)] = tone ? v : int16_t(uniform(rng));
+    }
+    static SongHearing h;
+    song_meter_analyse(m, &h);
+    EXPECT_NEAR(h.orders[0].correlation, 1.0, 1e-9);
+    EXPECT_NEAR(h.orders[1].correlation, 0.0, 0.02);
+    EXPECT_NEAR(h.orders[1].side_mid_db, 0.0, 0.2);
+    EXPECT_NEAR(h.orders[0].centroid_hz, 300.0, 15.0);
+    EXPECT_NEAR(h.orders[1].centroid_hz, (20.0 + 22050.0) / 2, 400.0);
+    // White noise: power in proportion to bandwidth; 6000 Hz against 250 Hz.
+    EXPECT_NEAR(10 * std::log10(h.orders[1].high_band / h.orders[1].low_band), 10 * std::log10(6000.0 / 250.0), 0.5);
+    EXPECT_LT(h.orders[0].high_band, h.orders[0].low_band * 1e-6);
+    // Flatness of a noise periodogram is e^-0.5772 (the mean of log of an
+    // exponential variable); a pure tone is far from flat.
+    EXPECT_NEAR(h.orders[1].flatness, std::exp(-0.5772), 0.03);
+    EXPECT_LT(h.orders[0].flatness, 0.01);
+    EXPECT_DOUBLE_EQ(h.median_loud_correlation, 1.0) << "the louder bar is the tone";
+    EXPECT_EQ(h.min_correlation_order, 1);
+    EXPECT_LT(h.orders[1].similarity, 0.5);
+}
+
+// First uses from the tables of a three-bar song: bar 1 repeats bar 0's
+// pattern on another channel; bar 2 plays a pattern whose sequence starts an
+// instrument nothing has played.
+TEST(SongMeter, NoveltyFromTheTables)
+{
+    SongFixture fx;
+    fx.channels = 2;
+    fx.orders = 3;
+    fx.resize();
+    fx.order(0, 0) = {1, 0};
+    fx.order(1, 1) = {1, 5};
+    fx.order(2, 0) = {2, 0};
+    fx.row(1, 0) = {48, 3, 0, 0, 0, 0};
+    fx.row(2, 8) = {50, 4, 0, 0, 0, 0};
+    fx.sequence(3, -1, {{48, 0, 1, 0, 0, 0, 0}});
+    fx.sequence(4, -1, {{48, 0, 0, 0, 0, 0, 0}, {50, 0, 2, 0, 0, 0, 0}});
+    static SongNovelty n;
+    song_meter_novelty(fx.build(), &n);
+    EXPECT_EQ(n.orders[0].new_sequences, 1);
+    EXPECT_EQ(n.orders[0].sequences[0], 3);
+    EXPECT_EQ(n.orders[0].instruments[0], 1);
+    EXPECT_EQ(n.orders[1].new_pairs, 0) << "the same pattern and sequence, elsewhere";
+    EXPECT_EQ(n.orders[2].new_sequences, 1);
+    EXPECT_EQ(n.orders[2].new_instruments, 1);
+    EXPECT_EQ(n.orders[2].instruments[0], 2);
+    EXPECT_EQ(n.first_order_of_instrument[2], 2);
+    EXPECT_EQ(n.first_order_of_sequence[5], -1);
 }
 
 TEST(SongLevels, MatchesTheFingerprint)

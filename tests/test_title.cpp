@@ -11,7 +11,7 @@
 #include "gfx/draw.h"
 #include "gfx/precalc.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
+#include "tests/gl_window.h"
 #include "tests/test_shot_title_picture.h"
 #include "timeline/timeline.h"
 
@@ -38,13 +38,7 @@ const uint8_t *draw_title(double k0, double k1, double k2, double k3)
 
 class TitleScene : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        char prog[] = "test_title", windowed[] = "-w";
-        char *argv[] = {prog, windowed, nullptr};
-        startup_video(2, argv, PIC_W, PIC_H);
-        precalculate(scene_precalc);
-    }
+    static void SetUpTestSuite() { gl_window_open(true); }
 };
 
 } // namespace

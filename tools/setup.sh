@@ -10,6 +10,9 @@ QUILL_PACKAGES=(
     libsdl1.2-dev libgl1-mesa-dev libglu1-mesa-dev    # SDL 1.2, OpenGL, GLU
     libgl1-mesa-dri xvfb xauth x11-utils xdotool      # Mesa's llvmpipe, a virtual X server, key presses for tests
     pulseaudio pulseaudio-utils                       # a real sound server and its recorder for the live test
+    libsdl1.2-compat                                  # SDL 1.2 on SDL2, as most systems ship it (the desktop lanes)
+    pipewire pipewire-pulse wireplumber pipewire-bin  # PipeWire with its pulse server, headless (the desktop lanes)
+    openbox weston xwayland dbus-user-session         # a window manager, Wayland with Xwayland (the desktop lanes)
     ffmpeg                                            # recording the show to video, loudness checks
     libgtest-dev googletest libbenchmark-dev          # tests and benchmarks
     clang libclang-rt-14-dev                          # the song compiler's fuzz target (libFuzzer, ASan, UBSan)

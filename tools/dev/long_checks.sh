@@ -4,8 +4,10 @@
 #                    two whole-song sound captures identical byte for byte,
 #                    the whole song's sound capture against the soundtrack
 #                    export, the whole show played live through PulseAudio,
-#                    and the whole show rendered at the 1080p60 preset and
-#                    checked as a video site gets it;
+#                    the desktop lanes' minutes beside a whole-show
+#                    capture and whole shows (docs/desktops.md), and the
+#                    whole show rendered at the 1080p60 preset and checked
+#                    as a video site gets it;
 #   build-sanitize/  the whole show in frame capture under AddressSanitizer and
 #                    UBSan (leak detection off: Mesa's own allocations drown it);
 #   build-tsan/      a minute of normal playback on SDL's dummy audio driver

@@ -158,16 +158,30 @@ Rgb face_light(Rgb c, double light) {
     return light >= 1.0 ? rgb_mix(c, Rgb{1, 1, 1}, light - 1.0) : rgb_scale(c, light);
 }
 
-// Darkens a thin line along a face's border so adjoining faces read apart.
-Rgb edge_line(Rgb c, double s, double t, double len1, double len2) {
-    double d = std::min(std::min(s * len1, (1 - s) * len1), std::min(t * len2, (1 - t) * len2));
-    return d < 0.7 ? rgb_scale(c, 0.62) : c;
+// Paper with a grain: a soft cloudy unevenness and fine fibres, from noise at
+// the face's own coordinates (a, b in pixels of the face).
+Rgb paper_grain(Rgb c, double a, double b, uint64_t seed) {
+    const double cloud = plain_fbm(a, b, 14.0, 2, seed);
+    const double fibre = plain_fbm(a * 0.35, b * 2.4, 6.0, 2, seed + 3);
+    return rgb_scale(c, 1.0 + 0.07 * cloud + 0.05 * fibre);
 }
 
-void paint_gift(Canvas &big, const GiftBox &g) {
+// Rounds a face's border off: near an edge the face turns, so it takes on
+// some of the neighbouring face's light. d is the distance from the edge in
+// pixels.
+double edge_turn(double light, double neighbour, double d) {
+    const double k = 1.0 - smoothstep(0.0, 1.6, d);
+    return light + 0.5 * k * (neighbour - light);
+}
+
+void paint_gift(Canvas &big, const GiftBox &g, uint64_t seed) {
     const double rw = std::max(6.0, g.w * 0.13) * 0.5;  // ribbon half-width
     const double depth = std::hypot(g.dx, g.dy);
     const double lid = g.h * 0.17;
+    // Light from the upper left and in front: the lid brightest, the front
+    // face lit, the right side in shade; each face a little brighter towards
+    // the light and darker towards the floor.
+    constexpr double TOP = 1.16, FRONT = 0.97, SIDE = 0.6;
 
     Face top{g.x, g.y, g.w, 0, g.dx, g.dy};
     paint_face(big, top, [&](double s, double t) {
@@ -176,27 +190,36 @@ void paint_gift(Canvas &big, const GiftBox &g) {
         double d1 = a - g.w * 0.5, d2 = b - depth * 0.5;
         if (std::fabs(d1) < rw) c = ribbon_shade(g.ribbon, d1, rw);
         if (std::fabs(d2) < rw) c = ribbon_shade(g.ribbon, d2, rw);
-        return edge_line(face_light(c, 1.18), s, t, g.w, depth);
+        double light = TOP - 0.06 * s + 0.04 * t;
+        light = edge_turn(light, FRONT, (1 - t) * depth);
+        light = edge_turn(light, SIDE, (1 - s) * g.w);
+        return face_light(paper_grain(c, a, b, seed), light);
     });
     Face side{g.x + g.w, g.y, g.dx, g.dy, 0, g.h};
     paint_face(big, side, [&](double s, double t) {
         double a = s * depth, b = t * g.h;
         Rgb c = gift_paper(g, a * 1.6, b);
-        double light = b < lid ? 0.80 : 0.68;
-        if (b >= lid && b < lid + 1.2) light = 0.5;  // the lid's shadow line
         double d = a - depth * 0.5;
         if (std::fabs(d) < rw) c = ribbon_shade(g.ribbon, d, rw);
-        return edge_line(face_light(c, light), s, t, depth, g.h);
+        double light = SIDE + 0.08 * (1 - s) - 0.1 * t;
+        if (b >= lid && b < lid + 1.2) light *= 0.78;  // the lid's shadow line
+        light *= 0.8 + 0.2 * smoothstep(0.0, 7.0, g.h - b);  // the floor's shade
+        light = edge_turn(light, TOP, b);
+        light = edge_turn(light, FRONT, a);
+        return face_light(paper_grain(c, a + 91.0, b, seed), light);
     });
     Face front{g.x, g.y, g.w, 0, 0, g.h};
     paint_face(big, front, [&](double s, double t) {
         double a = s * g.w, b = t * g.h;
         Rgb c = gift_paper(g, a, b);
-        double light = b < lid ? 1.06 : 0.96;
-        if (b >= lid && b < lid + 1.4) light = 0.7;
         double d = a - g.w * 0.5;
         if (std::fabs(d) < rw) c = ribbon_shade(g.ribbon, d, rw);
-        return edge_line(face_light(c, light), s, t, g.w, g.h);
+        double light = FRONT + 0.06 * (1 - s) - 0.12 * t + (b < lid ? 0.05 : 0.0);
+        if (b >= lid && b < lid + 1.4) light *= 0.76;  // the lid's shadow line
+        light *= 0.78 + 0.22 * smoothstep(0.0, 8.0, g.h - b);  // the floor's shade
+        light = edge_turn(light, TOP, b);
+        light = edge_turn(light, SIDE, (1 - s) * g.w);
+        return face_light(paper_grain(c, a, b + 57.0, seed), light);
     });
 
     // The bow sits where the two ribbons cross on the lid.
@@ -214,8 +237,10 @@ void paint_gift(Canvas &big, const GiftBox &g) {
         double cx = bx + side_sign * 0.52 * len, cy = by - 0.30 * len;
         double angle = side_sign * -0.45;
         paint_ellipse(big, cx, cy, 0.58 * len, 0.34 * len, angle, [&](double q, double ly, Rgb) {
-            if (q > 0.80) return rgb_scale(g.ribbon, 0.62);
-            return face_light(g.ribbon, 1.12 - 0.22 * (ly + 1.0));
+            if (q > 0.80) return rgb_scale(g.ribbon, 0.62 + 0.2 * (1.0 - q));
+            // Satin: a gloss along the loop's upper curve.
+            const double gloss = std::exp(-18.0 * (ly + 0.35) * (ly + 0.35)) * (1.0 - q);
+            return face_light(g.ribbon, 1.1 - 0.24 * (ly + 1.0) + 0.35 * gloss);
         });
         paint_ellipse(big, cx - side_sign * 0.08 * len, cy + 0.03 * len, 0.30 * len, 0.12 * len, angle,
                       [&](double, double, Rgb) { return rgb_scale(g.ribbon, 0.45); });
@@ -249,34 +274,126 @@ Canvas paint_gifts(const Recipe &r) {
     }
     if (boxes.empty()) recipe_fail(r, 0, "no box");
 
-    // A soft floor shadow under all boxes.
-    double left = 1e9, right = -1e9, bottom = -1e9;
+    // Shadows on the floor: each box's footprint cast a little to the right,
+    // away from the light, and softened, over a darker line where the box
+    // stands.
+    Mask cast = mask_make(big.w, big.h), contact = mask_make(big.w, big.h);
     for (const GiftBox &g : boxes) {
-        left = std::min(left, g.x);
-        right = std::max(right, g.x + g.w + g.dx);
-        bottom = std::max(bottom, g.y + g.h);
+        const double fy = g.y + g.h;  // the front edge on the floor
+        for (int y = 0; y < big.h; y++)
+            for (int x = 0; x < big.w; x++) {
+                const double px = (x + 0.5) / SUPERSAMPLE, py = (y + 0.5) / SUPERSAMPLE;
+                // The bottom's parallelogram, 0 at the front edge and 1 at the
+                // back, pushed right by the shadow's throw.
+                const double back = (fy - py) / -g.dy;
+                const double throw_x = 5.0 + 3.0 * back;
+                if (back >= -0.1 && back <= 1.0 && px >= g.x + g.dx * back + 2.0 &&
+                    px <= g.x + g.w + g.dx * back + throw_x)
+                    cast.a[static_cast<size_t>(y) * big.w + x] = 1.0;
+                if (std::fabs(py - fy) < 1.2 && px >= g.x && px <= g.x + g.w + 2.0)
+                    contact.a[static_cast<size_t>(y) * big.w + x] = 1.0;
+            }
     }
-    Mask shadow = mask_make(big.w, big.h);
-    double cx = (left + right) * 0.5, cy = bottom - 1.5, ry = 4.0, rx = (right - left) * 0.5 + 3.0;
-    for (int y = 0; y < big.h; y++)
-        for (int x = 0; x < big.w; x++) {
-            double dx = ((x + 0.5) / SUPERSAMPLE - cx) / rx, dy = ((y + 0.5) / SUPERSAMPLE - cy) / ry;
-            if (dx * dx + dy * dy <= 1.0) shadow.a[static_cast<size_t>(y) * big.w + x] = 1.0;
-        }
-    canvas_blend(big, mask_blur(shadow, SUPERSAMPLE), 0, 0, recipe_colour(r, "shadow"));
+    canvas_blend(big, mask_blur(cast, 2 * SUPERSAMPLE), 0, 0, recipe_colour(r, "shadow"));
+    canvas_blend(big, mask_blur(contact, SUPERSAMPLE), 0, 0, rgb_scale(recipe_colour(r, "shadow"), 0.7));
 
-    for (const GiftBox &g : boxes) paint_gift(big, g);
+    const uint64_t seed = seed_of(r);
+    for (size_t i = 0; i < boxes.size(); i++) paint_gift(big, boxes[i], seed + 17 * i);
     return canvas_downsample(big, SUPERSAMPLE);
+}
+
+// --- lit lettering on white (the title's logo and caption) -------------------
+
+// Letters as solid things standing on a white ground, lit from the upper
+// left: a face coloured by a gradient from the top of the ink to its bottom,
+// grained and bevelled; behind it an extrusion running down and to the right,
+// shading from side_near to side_far; under all a soft shadow on the ground.
+struct LitLetters {
+    std::vector<Rgb> face;
+    Rgb side_near, side_far;
+    int depth = 0;               // extrusion, pixels down and to the right
+    Rgb shadow;
+    int shadow_dx = 0, shadow_dy = 0, shadow_blur = 1;
+    int bevel_radius = 1;
+    double bevel_strength = 4.0;
+    double grain = 0.0;          // amplitude of the face's brushed grain
+    uint64_t seed = 0;
+};
+
+LitLetters lit_letters_of(const Recipe &r) {
+    LitLetters s;
+    s.face = colour_list(r, "face", 1);
+    const RecipeLine *side = recipe_find(r, "extrusion");
+    if (!side || side->args.size() != 3) recipe_fail(r, side ? side->line_no : 0, "extrusion needs a depth and two colours");
+    s.depth = static_cast<int>(recipe_arg_number(r, *side, 0));
+    s.side_near = recipe_arg_colour(r, *side, 1);
+    s.side_far = recipe_arg_colour(r, *side, 2);
+    const RecipeLine *shadow = recipe_find(r, "shadow");
+    if (!shadow || shadow->args.size() != 4) recipe_fail(r, shadow ? shadow->line_no : 0, "shadow needs a colour, dx, dy and blur");
+    s.shadow = recipe_arg_colour(r, *shadow, 0);
+    s.shadow_dx = static_cast<int>(recipe_arg_number(r, *shadow, 1));
+    s.shadow_dy = static_cast<int>(recipe_arg_number(r, *shadow, 2));
+    s.shadow_blur = static_cast<int>(recipe_arg_number(r, *shadow, 3));
+    const RecipeLine *bevel = recipe_find(r, "bevel");
+    if (!bevel || bevel->args.size() != 2) recipe_fail(r, bevel ? bevel->line_no : 0, "bevel needs a radius and a strength");
+    s.bevel_radius = static_cast<int>(recipe_arg_number(r, *bevel, 0));
+    s.bevel_strength = recipe_arg_number(r, *bevel, 1);
+    s.grain = recipe_number(r, "grain", 0.0);
+    s.seed = static_cast<uint64_t>(recipe_number(r, "seed", 1));
+    return s;
+}
+
+// Paints the letters of mask m (canvas-sized) onto c.
+void paint_lit_letters(Canvas &c, const Mask &m, const LitLetters &s) {
+    // The solid: the face pushed back step by step.
+    Mask solid = m;
+    for (int k = 1; k <= s.depth; k++) {
+        Mask step = mask_shift(m, k, k);
+        for (size_t i = 0; i < solid.a.size(); i++) solid.a[i] = std::max(solid.a[i], step.a[i]);
+    }
+    canvas_blend(c, mask_blur(mask_shift(solid, s.shadow_dx, s.shadow_dy), s.shadow_blur), 0, 0, s.shadow);
+    for (int k = s.depth; k >= 1; k--)
+        canvas_blend(c, mask_shift(m, k, k), 0, 0, rgb_mix(s.side_near, s.side_far, double(k - 1) / std::max(1, s.depth - 1)));
+
+    int x0, y0, x1, y1;
+    if (!mask_bounds(m, 0.3, &x0, &y0, &x1, &y1)) return;
+    const Mask lit = mask_emboss(m, s.bevel_radius, s.bevel_strength);
+    const Mask inner = mask_erode(m, 1.0);
+    for (int y = 0; y < c.h; y++) {
+        const Rgb base = palette_at(s.face, double(y - y0) / std::max(1, y1 - y0));
+        for (int x = 0; x < c.w; x++) {
+            const size_t i = static_cast<size_t>(y) * c.w + x;
+            if (m.a[i] <= 0) continue;
+            // Brushed across, as metal or lacquer is.
+            const double grain = s.grain * plain_fbm(x * 0.2, y * 3.0, 20.0, 3, s.seed);
+            const double e = lit.a[i];
+            Rgb col = rgb_scale(base, (0.62 + 0.76 * e) * (1.0 + grain));
+            if (e > 0.6) col = rgb_mix(col, Rgb{1, 1, 1}, std::min(0.7, 1.6 * (e - 0.6)));
+            // A fine dark rim keeps the face apart from its own extrusion.
+            col = rgb_scale(col, 1.0 - 0.35 * clamp01(m.a[i] - inner.a[i]));
+            canvas_at(c, x, y) = rgb_mix(canvas_at(c, x, y), col, m.a[i]);
+        }
+    }
 }
 
 // --- caption -----------------------------------------------------------------
 
 Canvas paint_caption(const RecipeBook &book, const Recipe &r) {
     Canvas c = canvas_make(r.width, r.height, Rgb{1, 1, 1});
-    int margin = static_cast<int>(recipe_number(r, "margin", 2));
+    const int margin = static_cast<int>(recipe_number(r, "margin", 1));
+    const LitLetters look = lit_letters_of(r);
     void *font = text_open_font(recipe_font_path(book, r, "font"));
-    Mask m = text_fit(font, recipe_text(r, "text").c_str(), r.width - 2 * margin, r.height - 2 * margin, TextStyle{});
-    canvas_blend(c, m, (r.width - m.w) / 2, (r.height - m.h) / 2, recipe_colour(r, "ink"));
+    TextStyle ts;
+    ts.tracking = recipe_number(r, "tracking", 0.0);
+    // Room at the right and bottom for the extrusion or the shadow, whichever
+    // reaches further (a blur of radius b spreads 3b pixels), so the border
+    // stays white.
+    const int reach_x = std::max(look.depth, look.shadow_dx + 3 * look.shadow_blur);
+    const int reach_y = std::max(look.depth, look.shadow_dy + 3 * look.shadow_blur);
+    const int room_w = r.width - 2 * margin - reach_x, room_h = r.height - 2 * margin - reach_y;
+    Mask text = text_fit(font, recipe_text(r, "text").c_str(), room_w, room_h, ts);
+    Mask m = mask_place(text, r.width, r.height, margin + (room_w - text.w) / 2, margin + (room_h - text.h) / 2);
+    paint_lit_letters(c, m, look);
     return c;
 }
 
@@ -410,7 +527,7 @@ Canvas paint_wood_lettering(const RecipeBook &book, const Recipe &r) {
     Rgb light = recipe_colour(r, "light"), dark = recipe_colour(r, "dark");
     double ring_px = r.height / recipe_number_required(r, "rings");
     Mask emboss = mask_emboss(m, 2, recipe_number_required(r, "bevel"));
-    Mask inner = mask_erode(m, 1.0);
+    Mask inner = mask_erode(m, 2.0);
 
     Canvas c = canvas_make(r.width, r.height, Rgb{});
     // Plank grain: growth rings of a log whose axis runs along the plank,
@@ -429,9 +546,12 @@ Canvas paint_wood_lettering(const RecipeBook &book, const Recipe &r) {
             double fibre = plain_fbm(x * 0.08, y * 2.5, 16.0, 2, seed + 5);
             Rgb wood = rgb_mix(light, dark, 0.15 + 0.75 * late);
             wood = rgb_scale(wood, 0.88 + 0.22 * fibre);
-            double lit = 0.35 + 1.3 * emboss.a[static_cast<size_t>(y) * r.width + x];
+            // Lit but never dark at the edge: the scene adds the picture to a
+            // darkened meadow, so a dark rim would only read as a smudge
+            // around the letters, while a pale one gives them a clean edge.
+            double lit = 0.7 + 0.8 * emboss.a[static_cast<size_t>(y) * r.width + x];
             double rim = cover - inner.a[static_cast<size_t>(y) * r.width + x];
-            wood = rgb_scale(wood, lit * (1.0 - 0.45 * clamp01(rim)));
+            wood = rgb_mix(rgb_scale(wood, lit), rgb_scale(light, 1.2), 0.6 * clamp01(rim));
             canvas_at(c, x, y) = rgb_scale(wood, cover);
         }
     return c;
@@ -505,7 +625,7 @@ Canvas paint_lettering(const RecipeBook &book, const Recipe &r) {
         Mask near = mask_erode(m, 0.6), far = mask_erode(m, 1.3);
         for (size_t i = 0; i < v.a.size(); i++) v.a[i] = m.a[i] * (1.0 - 0.8 * clamp01(near.a[i] - far.a[i]));
     } else if (style == "outline") {
-        Mask outer = mask_dilate(m, 1.2), hole = mask_erode(m, 0.4);
+        Mask outer = mask_dilate(m, 1.5), hole = mask_erode(m, 0.8);
         for (size_t i = 0; i < v.a.size(); i++) v.a[i] = outer.a[i] * (1.0 - hole.a[i]);
     } else if (style == "chrome") {
         // Sky above the horizon line, ground below it, and a bright rim.
@@ -541,30 +661,7 @@ Canvas paint_title_logo(const RecipeBook &book, const Recipe &r) {
     void *font = text_open_font(recipe_font_path(book, r, "font"));
     Mask text = text_fit(font, recipe_text(r, "text").c_str(), bw, bh, text_style_of(r));
     Mask m = mask_place(text, w, h, bx + (bw - text.w) / 2, by + (bh - text.h) / 2);
-
-    const RecipeLine *outline = recipe_find(r, "outline");
-    const RecipeLine *shadow = recipe_find(r, "shadow");
-    if (!outline || !shadow) recipe_fail(r, 0, "missing outline or shadow");
-    Mask rim = mask_dilate(m, recipe_arg_number(r, *outline, 1));
-    Mask drop = mask_blur(mask_shift(rim, static_cast<int>(recipe_arg_number(r, *shadow, 1)),
-                                     static_cast<int>(recipe_arg_number(r, *shadow, 2))), 2);
-    canvas_blend(c, drop, 0, 0, recipe_arg_colour(r, *shadow, 0));
-    canvas_blend(c, rim, 0, 0, recipe_arg_colour(r, *outline, 0));
-
-    // Fill: the gradient runs from the top of the ink to its bottom, with a
-    // glossy lighter band over the upper part.
-    std::vector<Rgb> gradient = colour_list(r, "gradient", 2);
-    int x0, y0, x1, y1;
-    if (!mask_bounds(m, 0.3, &x0, &y0, &x1, &y1)) recipe_fail(r, 0, "text left no ink");
-    for (int y = 0; y < h; y++) {
-        double t = clamp01(double(y - y0) / std::max(1, y1 - y0));
-        Rgb col = palette_at(gradient, t);
-        if (t < 0.42) col = rgb_mix(col, Rgb{1, 1, 1}, 0.28 * (1.0 - t / 0.42));
-        for (int x = 0; x < w; x++) {
-            double a = m.a[static_cast<size_t>(y) * w + x];
-            if (a > 0) canvas_at(c, x, y) = rgb_mix(canvas_at(c, x, y), col, a);
-        }
-    }
+    paint_lit_letters(c, m, lit_letters_of(r));
 
     if (const RecipeLine *tb = recipe_find(r, "tagline_box")) {
         void *tfont = text_open_font(recipe_font_path(book, r, "tagline_font"));
@@ -573,26 +670,10 @@ Canvas paint_title_logo(const RecipeBook &book, const Recipe &r) {
         TextStyle spaced;
         spaced.tracking = 0.12;
         Mask tag = text_fit(tfont, recipe_text(r, "tagline").c_str(), tw, th, spaced);
-        canvas_blend(c, tag, tx + (tw - tag.w) / 2, ty + (th - tag.h) / 2, recipe_colour(r, "tagline_ink"));
-    }
-
-    // Four-pointed sparkles: the astroid |dx|^0.5 + |dy|^0.5 <= size^0.5.
-    for (const RecipeLine *l : recipe_all(r, "sparkle")) {
-        double sx = recipe_arg_number(r, *l, 0), sy = recipe_arg_number(r, *l, 1), size = recipe_arg_number(r, *l, 2);
-        Rgb col = recipe_arg_colour(r, *l, 3);
-        Mask star = mask_make(w, h);
-        for (int y = std::max(0, int(sy - size) - 1); y <= std::min(h - 1, int(sy + size) + 1); y++)
-            for (int x = std::max(0, int(sx - size) - 1); x <= std::min(w - 1, int(sx + size) + 1); x++) {
-                int inside = 0;
-                for (int j = 0; j < SUPERSAMPLE; j++)
-                    for (int i = 0; i < SUPERSAMPLE; i++) {
-                        double dx = std::fabs(x + (i + 0.5) / SUPERSAMPLE - sx) / size;
-                        double dy = std::fabs(y + (j + 0.5) / SUPERSAMPLE - sy) / size;
-                        if (std::sqrt(dx) + std::sqrt(dy) <= 1.0) inside++;
-                    }
-                star.a[static_cast<size_t>(y) * w + x] = inside / double(SUPERSAMPLE * SUPERSAMPLE);
-            }
-        canvas_blend(c, star, 0, 0, col);
+        Mask placed = mask_place(tag, w, h, tx + (tw - tag.w) / 2, ty + (th - tag.h) / 2);
+        // Raised a little off the ground: a soft grey shadow below and right.
+        canvas_blend(c, mask_blur(mask_shift(placed, 1, 2), 1), 0, 0, recipe_colour(r, "tagline_shadow"));
+        canvas_blend(c, placed, 0, 0, recipe_colour(r, "tagline_ink"));
     }
     return c;
 }

@@ -374,12 +374,14 @@ struct Glyph {
     int line_no;
 };
 
-// One character per cell, each glyph a grid of square blocks given in the
-// recipe as "glyph <char>" followed by "row" lines of X (ink) and . (black).
+// A line of blocky characters, each glyph a grid of square blocks given in
+// the recipe as "glyph <char>" followed by "row" lines of X (ink) and .
+// (black). The glyphs stand side by side, "spacing" pixels apart, the line
+// centred in the picture both ways.
 Canvas paint_block_text(const Recipe &r) {
     const std::string text = recipe_text(r, "text");
-    const int cell_w = static_cast<int>(arg(r, "cell", 0)), cell_h = static_cast<int>(arg(r, "cell", 1));
     const int block = static_cast<int>(recipe_number_required(r, "block"));
+    const int spacing = static_cast<int>(recipe_number_required(r, "spacing"));
     std::vector<Glyph> glyphs;
     for (const RecipeLine &l : r.lines) {
         if (l.field == "glyph") {
@@ -391,27 +393,36 @@ Canvas paint_block_text(const Recipe &r) {
             glyphs.back().rows.push_back(l.args[0]);
         }
     }
-    if (static_cast<int>(text.size()) * cell_w != r.width || cell_h != r.height)
-        recipe_fail(r, recipe_find(r, "text")->line_no, "the cells must fill the picture exactly");
-
-    Canvas c = canvas_make(r.width, r.height, Rgb{});
-    for (size_t i = 0; i < text.size(); i++) {
+    const int text_line = recipe_find(r, "text")->line_no;
+    std::vector<const Glyph *> line;
+    int width = 0, height = 0;
+    for (char ch : text) {
         const Glyph *g = nullptr;
         for (const Glyph &cand : glyphs)
-            if (cand.name[0] == text[i]) g = &cand;
-        if (!g) recipe_fail(r, recipe_find(r, "text")->line_no, "a character of the text has no glyph");
-        const int rows = static_cast<int>(g->rows.size()), cols = rows ? static_cast<int>(g->rows[0].size()) : 0;
+            if (cand.name[0] == ch) g = &cand;
+        if (!g) recipe_fail(r, text_line, "a character of the text has no glyph");
+        const int cols = g->rows.empty() ? 0 : static_cast<int>(g->rows[0].size());
         for (const std::string &row : g->rows)
             if (static_cast<int>(row.size()) != cols) recipe_fail(r, g->line_no, "glyph rows differ in length");
-        if (rows == 0 || cols * block > cell_w || rows * block > cell_h)
-            recipe_fail(r, g->line_no, "glyph does not fit its cell");
-        // Centred in the cell, on whole pixels, so ink is pure white.
-        const int ox = static_cast<int>(i) * cell_w + (cell_w - cols * block) / 2, oy = (cell_h - rows * block) / 2;
+        if (cols == 0) recipe_fail(r, g->line_no, "glyph has no rows");
+        width += (line.empty() ? 0 : spacing) + cols * block;
+        height = std::max(height, static_cast<int>(g->rows.size()) * block);
+        line.push_back(g);
+    }
+    if (width > r.width || height > r.height) recipe_fail(r, text_line, "the line does not fit the picture");
+
+    // On whole pixels, so ink is pure white.
+    Canvas c = canvas_make(r.width, r.height, Rgb{});
+    int ox = (r.width - width) / 2;
+    for (const Glyph *g : line) {
+        const int rows = static_cast<int>(g->rows.size()), cols = static_cast<int>(g->rows[0].size());
+        const int oy = (r.height - rows * block) / 2;
         for (int gy = 0; gy < rows; gy++)
             for (int gx = 0; gx < cols; gx++)
                 if (g->rows[gy][gx] == 'X')
                     for (int y = 0; y < block; y++)
                         for (int x = 0; x < block; x++) canvas_at(c, ox + gx * block + x, oy + gy * block + y) = grey(1.0);
+        ox += cols * block + spacing;
     }
     return c;
 }

@@ -156,9 +156,12 @@ void gen_kick(const Params &p, double rate, std::vector<double> &out)
     }
 }
 
-// Two detuned tones for the shell and band-passed noise for the wires.
+// Two detuned tones for the shell and band-passed noise for the wires; a
+// drive above 0 soft-clips the sum, which fattens the hit (more body for the
+// same peak).
 void gen_snare(const Params &p, double rate, std::vector<double> &out)
 {
+    const double drive = p.at("drive");
     Noise n{0x5a4eU};
     Svf f;
     double ph1 = 0, ph2 = 0, bands[3];
@@ -170,7 +173,8 @@ void gen_snare(const Params &p, double rate, std::vector<double> &out)
         const double shell = (qsin(ph1) + 0.6 * qsin(ph2)) * env_exp(t, p.at("tone_decay"));
         f.run(n.next(), p.at("noise_hz"), rate, 0.8, bands);
         const double wires = (bands[1] + 0.5 * bands[2]) * env_exp(t, p.at("noise_decay"));
-        out[i] = (1.0 - p.at("noise_mix")) * shell + p.at("noise_mix") * wires;
+        const double hit = (1.0 - p.at("noise_mix")) * shell + p.at("noise_mix") * wires;
+        out[i] = drive > 0 ? qtanh(drive * hit) : hit;
     }
 }
 
@@ -287,9 +291,14 @@ void gen_pluck(const Params &p, double rate, std::vector<double> &out)
 
 // Pad: detuned band-limited saws on the root with an octave and a fifth,
 // through a low-pass whose cutoff breathes slowly; soft attack, long release.
+// The root is F#2 times 2^root_octave. With many voices, a wide detune, a
+// short attack and release it is a supersaw; a drive above 0 soft-clips it
+// (a denser sound for the same peak).
 void gen_pad(const Params &p, double rate, std::vector<double> &out)
 {
     const int voices = int(p.at("voices"));
+    const double drive = p.at("drive");
+    const double f0 = BASE_HZ * qexp(p.at("root_octave") * LN2);
     std::vector<Saw> saws(size_t(voices) * 3);
     for (size_t v = 0; v < saws.size(); ++v) saws[v].phase = double((v * 7919) % 1000) / 1000.0;
     Svf f;
@@ -302,15 +311,15 @@ void gen_pad(const Params &p, double rate, std::vector<double> &out)
             const double spread = voices > 1 ? double(v) / (voices - 1) * 2.0 - 1.0 : 0.0;
             const double drift = 1.0 + 0.0004 * qsin(TWO_PI * (0.13 + 0.07 * v) * t + v);
             const double cents = qexp(spread * p.at("detune") / 1200.0 * LN2) * drift;
-            sum += saws[size_t(v) * 3].next(BASE_HZ * cents, rate);
-            sum += p.at("octave") * saws[size_t(v) * 3 + 1].next(2.0 * BASE_HZ * cents, rate);
-            sum += p.at("fifth") * saws[size_t(v) * 3 + 2].next(1.4983070768766815 * BASE_HZ * cents, rate);
+            sum += saws[size_t(v) * 3].next(f0 * cents, rate);
+            sum += p.at("octave") * saws[size_t(v) * 3 + 1].next(2.0 * f0 * cents, rate);
+            sum += p.at("fifth") * saws[size_t(v) * 3 + 2].next(1.4983070768766815 * f0 * cents, rate);
         }
         const double lfo = 0.5 - 0.5 * qcos(TWO_PI * t / p.at("period"));
         const double cutoff = p.at("cutoff_lo") * qexp(lfo * qlog(p.at("cutoff_hi") / p.at("cutoff_lo")));
         f.run(sum / voices, cutoff, rate, p.at("q"), bands);
         const double env = std::min(1.0, t / p.at("attack")) * std::min(1.0, (len - t) / p.at("release"));
-        out[i] = bands[0] * env * env;
+        out[i] = (drive > 0 ? qtanh(drive * bands[0]) : bands[0]) * env * env;
     }
 }
 
@@ -383,7 +392,7 @@ const std::vector<Kind> &kinds()
                    {"decay", 0.28, 0.001, 10, false}, {"drive", 1.6, 0.1, 20, false}, {"click", 0.25, 0, 1, false}}},
          gen_kick},
         {{"snare", {{"tone", 185, 20, 2000, false}, {"tone_decay", 0.07, 0.001, 10, false}, {"noise_hz", 4200, 20, 20000, false},
-                    {"noise_decay", 0.14, 0.001, 10, false}, {"noise_mix", 0.7, 0, 1, false}}},
+                    {"noise_decay", 0.14, 0.001, 10, false}, {"noise_mix", 0.7, 0, 1, false}, {"drive", 0, 0, 20, false}}},
          gen_snare},
         {{"tom", {{"f_start", 180, 20, 2000, false}, {"f_end", 110, 20, 2000, false}, {"sweep", 0.06, 0.001, 2, false},
                   {"decay", 0.25, 0.001, 10, false}}},
@@ -406,7 +415,8 @@ const std::vector<Kind> &kinds()
         {{"pad", {{"voices", 5, 1, 16, true}, {"detune", 18, 0, 100, false}, {"octave", 0.5, 0, 2, false},
                   {"fifth", 0.3, 0, 2, false}, {"cutoff_lo", 500, 20, 20000, false}, {"cutoff_hi", 2600, 20, 20000, false},
                   {"period", 4.3, 0.1, 60, false}, {"q", 1.4, 0.7, 50, false}, {"attack", 0.8, 0.0001, 60, false},
-                  {"release", 2.5, 0.0001, 60, false}}},
+                  {"release", 2.5, 0.0001, 60, false}, {"root_octave", 0, 0, 3, false},
+                  {"drive", 0, 0, 20, false}}},
          gen_pad},
         {{"formant", {{"octave", 1, -2, 5, false}, {"f1", 760, 20, 20000, false}, {"f2", 1150, 20, 20000, false},
                       {"f3", 2900, 20, 20000, false}, {"attack", 0.05, 0.0001, 10, false}, {"release", 0.2, 0.0001, 10, false}}},
