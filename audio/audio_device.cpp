@@ -33,6 +33,7 @@
 #include <SDL.h>
 #include <dirent.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -108,31 +109,49 @@ void audio_prepare_clock()
     SDL_SemPost(position_lock);
 }
 
-int32_t device_lag_frames(const char *driver, int32_t callback_frames)
+int32_t device_lag_frames(const char *driver, int32_t callback_frames, bool pipewire_server)
 {
-    // What the server holds ahead of a callback's first frame, in callbacks,
-    // as measured with the desktop lanes (docs/desktops.md): picture against
-    // sound with one clock at the song's start, the estimate set to 0.
-    // - the classic SDL's PulseAudio driver sets the server's target to four
-    //   of its callbacks and calls back when one is free; about two of them
-    //   lie ahead of the ear (the server keeps part of its target unfilled);
-    // - SDL2's PulseAudio driver sets the target to one callback and calls
-    //   back once the last was taken whole; about half of it lies ahead;
-    // - SDL2's own PipeWire driver, not measured apart, is taken as its
-    //   PulseAudio driver.
+    // What lies ahead of a callback's first frame, as measured with the
+    // desktop lanes (docs/desktops.md): picture against sound with one clock
+    // at the song's start, the estimate set to 0. Two shares:
+    // - the driver's, in callbacks: the classic SDL's PulseAudio driver sets
+    //   the server's target to four of its callbacks and calls back when one
+    //   is free, and about two lie ahead; SDL2's sets the target to one
+    //   callback and calls back once the last was taken whole, and about half
+    //   of it lies ahead; SDL2's own PipeWire driver hands PipeWire each
+    //   callback as it is asked for it, and none lies ahead;
+    // - the server's own, past what the driver handed it: PulseAudio's
+    //   about 36 ms, PipeWire's (through its pulse server or not) about 10.
     struct DriverLag {
         const char *name;
         int32_t callbacks_num, callbacks_den;
+        bool pulse_protocol; // the server may be PulseAudio or PipeWire's pulse server
     };
     static constexpr DriverLag lags[] = {
-        {"pulse", 2, 1},      // the classic SDL's, through PulseAudio or PipeWire's pulse server
-        {"pulseaudio", 1, 2}, // SDL2's, likewise
-        {"pipewire", 1, 2},   // SDL2's own
+        {"pulse", 2, 1, true},       // the classic SDL's
+        {"pulseaudio", 1, 2, true},  // SDL2's
+        {"pipewire", 0, 1, false},   // SDL2's own
     };
+    constexpr int32_t PULSEAUDIO_LAG_FRAMES = 36 * AUDIO_RATE_HZ / 1000;
+    constexpr int32_t PIPEWIRE_LAG_FRAMES = 10 * AUDIO_RATE_HZ / 1000;
     for (const DriverLag &l : lags)
-        if (driver && strcmp(driver, l.name) == 0)
-            return int32_t(int64_t(callback_frames) * l.callbacks_num / l.callbacks_den);
+        if (driver && strcmp(driver, l.name) == 0) {
+            const bool pipewire = !l.pulse_protocol || pipewire_server;
+            return int32_t(int64_t(callback_frames) * l.callbacks_num / l.callbacks_den) +
+                   (pipewire ? PIPEWIRE_LAG_FRAMES : PULSEAUDIO_LAG_FRAMES);
+        }
     return callback_frames;
+}
+
+bool pipewire_running()
+{
+    // PipeWire's socket sits in the runtime folder beside the pulse
+    // server's; PulseAudio has none.
+    const char *dir = getenv("XDG_RUNTIME_DIR");
+    const char *remote = getenv("PIPEWIRE_REMOTE");
+    char path[512];
+    snprintf(path, sizeof path, "%s/%s", dir ? dir : "", remote && *remote ? remote : "pipewire-0");
+    return dir && *dir && access(path, F_OK) == 0;
 }
 
 int32_t parse_av_offset_ms(const char *text)
@@ -223,7 +242,7 @@ void audio_init()
         make_nicer(drawing_threads, drawing_count);
         char driver[32] = "";
         SDL_AudioDriverName(driver, sizeof driver);
-        device_lag_sec = device_lag_frames(driver, got.samples) / double(AUDIO_RATE_HZ);
+        device_lag_sec = device_lag_frames(driver, got.samples, pipewire_running()) / double(AUDIO_RATE_HZ);
         const uint32_t period_ms = uint32_t(int64_t(got.samples) * 1000 / AUDIO_RATE_HZ);
         lost_after_ms = AUDIO_LOST_CALLBACKS * period_ms > AUDIO_LOST_MS ? AUDIO_LOST_CALLBACKS * period_ms : AUDIO_LOST_MS;
         user_offset_sec = parse_av_offset_ms(getenv("QUILL_AV_OFFSET_MS")) * 0.001;

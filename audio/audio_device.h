@@ -96,11 +96,14 @@ SongPosition heard_position(const SongPosition *history, int32_t count, double h
 // until the song's first frame is heard.
 bool read_heard_position(uint32_t now, SongPosition *dest);
 HeardClock read_heard_clock();
-// The lag of a device, in frames, from its driver's name (SDL_AudioDriverName)
-// and the frames it calls back for: what its server holds when the callback
-// runs, as each driver sets up its stream (docs/desktops.md); one callback's
-// worth for a driver not known.
-int32_t device_lag_frames(const char *driver, int32_t callback_frames);
+// The lag of a device, in frames, from its driver's name (SDL_AudioDriverName),
+// the frames it calls back for and whether PipeWire serves the pulse
+// protocol: what the driver and the server hold when the callback runs, as
+// each driver sets up its stream (docs/desktops.md); one callback's worth
+// for a driver not known.
+int32_t device_lag_frames(const char *driver, int32_t callback_frames, bool pipewire_server);
+// Whether PipeWire runs for this user: its socket is in XDG_RUNTIME_DIR.
+bool pipewire_running();
 // QUILL_AV_OFFSET_MS read: the user's extra sound delay in milliseconds,
 // AV_OFFSET_LIMIT_MS either way; unset gives 0, anything else is reported on
 // standard error and gives 0.

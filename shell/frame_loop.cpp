@@ -24,6 +24,7 @@ static uint8_t frame_pixels[SCREEN_FRAME_BYTES];
 // and then, one write.
 static FILE *frame_log = nullptr;
 static char frame_log_buffer[1 << 16];
+static bool frame_log_started = false;
 
 static void open_frame_log()
 {
@@ -35,6 +36,7 @@ static void open_frame_log()
         return;
     }
     setvbuf(frame_log, frame_log_buffer, _IOFBF, sizeof frame_log_buffer);
+    frame_log_started = false;
     fprintf(frame_log, "# seconds order row scene\n");
 }
 
@@ -47,6 +49,10 @@ static void log_frame(const SongPosition &pos, SceneId scene)
     const SongClock clock = song_clock_from(pos);
     const double seconds = int32_t(SDL_GetTicks() - heard.start_ticks) * 0.001 - heard.lag_sec;
     fprintf(frame_log, "%.3f %d %d %s\n", seconds, clock.ch, clock.a, scene_name(scene));
+    // The first line goes out at once: it tells a watcher that the song has
+    // begun.
+    if (!frame_log_started) fflush(frame_log);
+    frame_log_started = true;
 }
 
 static void close_frame_log()
@@ -87,17 +93,94 @@ void capture_write_failed(int err)
     exit(1);
 }
 
-// A frame is seen from its swap on, one frame's drawing after the moment it
-// is drawn for; live play draws the moment that will be heard then, taking
-// the last frame's length (at most FRAME_AHEAD_MAX_MS) for this one's.
+// Live play draws each frame for the moment that is heard while it is seen.
+// A frame is seen from its swap on, one frame's drawing after it starts, and
+// stays until the next swap; the moment in the middle of that stay is on
+// average as early as it is late, so a frame that starts at `start` is drawn
+// for start + 1.5 frames. A frame's length is the last one seen for the
+// scene it will draw (the warm-up gives each scene its first), at most
+// FRAME_AHEAD_MAX_MS: so at a cut from a light scene to a heavy one the
+// heavy scene's first frame starts early enough to be seen on the beat.
 static constexpr uint32_t FRAME_AHEAD_MAX_MS = 100;
+static uint32_t scene_frame_ms[SCENE_COUNT];
+
+static uint32_t draw_ahead_ms(SceneId scene)
+{
+    const uint32_t ms = scene < SCENE_COUNT && scene_frame_ms[scene] < FRAME_AHEAD_MAX_MS
+                            ? scene_frame_ms[scene]
+                            : FRAME_AHEAD_MAX_MS;
+    return ms + ms / 2;
+}
+
+// The scene the schedule would draw at pos (its knob writes go to a copy).
+static SceneId scene_at(const SongPosition &pos)
+{
+    KnobBank scratch = knobs;
+    return timeline_decide(pos, &scratch).scene;
+}
+
+// The position a live frame starting at `start` draws, after a frame of
+// scene `last`. A heavier scene about to begin is started early: of the
+// moments a scene's length ahead, the farthest whose scene is the one whose
+// length put it there wins. A lighter scene that has begun is drawn for its
+// own, shorter lead. The moment never goes back on the one before (*target).
+static void read_live_position(uint32_t start, SceneId last, uint32_t *target, SongPosition *pos)
+{
+    uint32_t ahead = draw_ahead_ms(last);
+    for (int32_t i = 0; i < SCENE_COUNT; ++i) {
+        const uint32_t a = draw_ahead_ms(SceneId(i));
+        if (a > ahead && read_heard_position(start + a, pos) && scene_at(*pos) == SceneId(i)) ahead = a;
+    }
+    if (read_heard_position(start + ahead, pos)) {
+        const SceneId next = scene_at(*pos);
+        if (next != last && draw_ahead_ms(next) < ahead) ahead = draw_ahead_ms(next);
+    }
+    uint32_t t = start + ahead;
+    if (int32_t(t - *target) < 0) t = *target;
+    *target = t;
+    read_heard_position(t, pos);
+}
+
+// Orders searched for the scenes' first sections: more than the song has.
+static constexpr int32_t WARM_UP_ORDERS = 256;
+
+void warm_up_scenes()
+{
+    // One position a quarter into each order: the first order a scene is
+    // drawn in gives its warm-up frames.
+    const KnobBank saved = knobs;
+    bool done[SCENE_COUNT] = {};
+    int32_t left = SCENE_COUNT;
+    for (int32_t o = 0; left > 0 && o < WARM_UP_ORDERS; ++o) {
+        SongPosition pos = {};
+        pos.order = o + 1;
+        pos.row = 9;
+        pos.playing = 1;
+        pos.elapsed = ((32.0 * o + 8) * SONG_ROW_SAMPLES + SONG_LEAD_SAMPLES) / AUDIO_RATE_HZ;
+        pos.buffer_count = int32_t(pos.elapsed / AUDIO_BUFFER_SEC);
+        const SceneId scene = scene_at(pos);
+        if (scene >= SCENE_COUNT || done[scene]) continue;
+        done[scene] = true;
+        --left;
+        // The first frame pays for what the GL builds on first use; the
+        // second is timed.
+        for (int pass = 0; pass < 2; ++pass) {
+            const uint32_t t0 = SDL_GetTicks();
+            timeline_frame(pos);
+            glFinish();
+            scene_frame_ms[scene] = SDL_GetTicks() - t0;
+        }
+    }
+    knobs = saved;
+}
 
 void frame_loop()
 {
     SongPosition pos = {};
     running = true;
     open_frame_log();
-    uint32_t last_start = SDL_GetTicks(), frame_ms = 0;
+    uint32_t last_start = SDL_GetTicks(), target = last_start;
+    SceneId scene = SCENE_TITLE;
     for (;;) {
         SDL_Event ev;
         if (SDL_PollEvent(&ev)) {
@@ -108,19 +191,19 @@ void frame_loop()
 
         audio_keep_time();
         // Captures follow the song block by block; live play draws what is
-        // being heard, not what was just rendered.
+        // heard while the frame is seen, not what was just rendered.
         if (capture_mode != CAPTURE_NONE) {
             read_position(&pos);
             pos.elapsed = pos.buffer_count * AUDIO_BUFFER_SEC;
         } else {
             const uint32_t start = SDL_GetTicks();
-            frame_ms = start - last_start < FRAME_AHEAD_MAX_MS ? start - last_start : FRAME_AHEAD_MAX_MS;
+            if (scene < SCENE_COUNT) scene_frame_ms[scene] = start - last_start;
             last_start = start;
-            read_heard_position(start + frame_ms, &pos);
+            read_live_position(start, scene, &target, &pos);
         }
         if (pos.playing == 0) running = false;
 
-        const SceneId scene = timeline_frame(pos);
+        scene = timeline_frame(pos);
 
         if (capture_mode == CAPTURE_FRAMES) {
             glReadPixels(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, frame_pixels);

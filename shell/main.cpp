@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "audio/audio_device.h"
+#include "gfx/draw.h"
 #include "gfx/precalc.h"
 #include "scenes/registry.h"
 #include "shell/shell.h"
@@ -26,6 +27,14 @@ int main(int argc, char **argv)
 
     startup_video(argc, argv, SCREEN_WIDTH, SCREEN_HEIGHT);
     precalculate(scene_precalc);
+    if (capture_mode == CAPTURE_NONE) {
+        // The title at rest again after the warm-up, so that the show's first
+        // frame follows what it follows in the captures.
+        warm_up_scenes();
+        glPushAttrib(SCENE_ATTRIB_MASK);
+        scene_precalc.title_at_rest();
+        glPopAttrib();
+    }
     audio_init();
     for (int i = 0; i < 2; ++i) {
         glClear(GL_COLOR_BUFFER_BIT);

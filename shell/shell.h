@@ -34,6 +34,11 @@ int print_version();
 void startup_video(int argc, char **argv, int32_t width, int32_t height);
 // Runs until Escape, q, a window-close event or the end of the song.
 void frame_loop();
+// Live play only, after the precalculation: draws two frames of every scene
+// into the back buffer, so that what the GL builds on a scene's first use is
+// built before the show, and keeps the second frame's length as that scene's
+// first estimate for drawing ahead. The knobs are left as they were.
+void warm_up_scenes();
 
 // A write to descriptor 7 failed with errno value err: prints one line (that
 // the reader went away for EPIPE, else that writing failed and why) and exits

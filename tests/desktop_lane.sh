@@ -161,26 +161,39 @@ fi
 if [ $sync -eq 1 ]; then
     # One process, one clock: the screen's frames and the monitor's packets
     # keep their own capture times (-copyts), the frames as grabbed.
-    grab=800x600
-    [ "$mode" = full ] && grab=$screen
+    # The middle quarter of the window: enough to see the start and the
+    # cuts, and a quarter of the copying, which the show's frames would
+    # otherwise share two processors with.
+    grab=400x300 at=+200,150
+    [ "$mode" = full ] && grab=$screen at=+0,0
     ffmpeg -nostdin -loglevel error -copyts \
-        -thread_queue_size 4096 -f x11grab -framerate 100 -video_size "$grab" -i "$DISPLAY+0,0" \
+        -thread_queue_size 4096 -f x11grab -framerate 100 -video_size "$grab" -i "$DISPLAY$at" \
         -thread_queue_size 4096 -f pulse -sample_rate 44100 -channels 2 -i quill.monitor \
         -map 0:v -vf scale=80:60,format=gray -fps_mode passthrough -c:v rawvideo \
         -map 1:a -c:a pcm_s16le -f nut "$work/recording.nut" 2>"$work/ffmpeg.err" &
-else
-    parec -d quill.monitor --format=s16le --rate=44100 --channels=2 --raw >"$work/recording.raw" 2>"$work/parec.err" &
+    av_pid=$!
+    pids+=($av_pid)
 fi
+# What the server heard, for the gaps, by the lightest recorder there is
+# (the one above shares its process with the screen's grabs).
+parec -d quill.monitor --format=s16le --rate=44100 --channels=2 --raw >"$work/recording.raw" 2>"$work/parec.err" &
 rec_pid=$!
 pids+=($rec_pid)
+stop_recorders() {
+    local p
+    for p in $rec_pid ${av_pid:-}; do
+        kill -INT "$p" 2>/dev/null
+        for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+    done
+}
 env "${sdl_env[@]}" QUILL_FRAME_LOG=$work/frames.log "$program" "${args[@]}" >"$work/out" 2>"$work/err" &
 show_pid=$!
 pids+=($show_pid)
 
-# The song is heard from the frame log's first line on; the log is written
-# in blocks, so the start is watched on the wall clock: start-up takes a
-# few seconds, the pre-roll 1.4.
-started=$SECONDS
+# The song is heard from the frame log's first line on, which the show
+# writes out at once; start-up before it (the warm-up, the pre-roll) takes
+# a few seconds, more on a busy machine.
+song_started() { [ "$(wc -l <"$work/frames.log" 2>/dev/null || echo 0)" -ge 2 ]; }
 shot_file=
 if [ -n "$shot_at" ]; then
     # The screen turns white when the title appears, the song's first frame.
@@ -204,19 +217,19 @@ fi
 if [ "$seconds" = whole ]; then
     for _ in $(seq 4000); do kill -0 $show_pid 2>/dev/null || break; sleep 0.1; done
 else
-    # Start-up, the pre-roll, then the stretch. The recording stops first,
-    # while the song still plays, so that all of it is song.
-    while [ $((SECONDS - started)) -lt $((seconds + 4)) ] && kill -0 $show_pid 2>/dev/null; do sleep 0.2; done
-    kill -INT $rec_pid 2>/dev/null
-    for _ in $(seq 50); do kill -0 $rec_pid 2>/dev/null || break; sleep 0.1; done
+    # The stretch from the song's start. The recording stops first, while
+    # the song still plays, so that all of it is song.
+    for _ in $(seq 600); do song_started && break; kill -0 $show_pid 2>/dev/null || break; sleep 0.1; done
+    started=$SECONDS
+    while [ $((SECONDS - started)) -lt $((seconds + 1)) ] && kill -0 $show_pid 2>/dev/null; do sleep 0.2; done
+    stop_recorders
     kill -TERM $show_pid 2>/dev/null
     for _ in $(seq 100); do kill -0 $show_pid 2>/dev/null || break; sleep 0.1; done
 fi
 kill -0 $show_pid 2>/dev/null && { echo "FAIL - the show did not stop"; kill -9 $show_pid; }
 wait $show_pid
 status=$?
-kill -INT $rec_pid 2>/dev/null
-for _ in $(seq 50); do kill -0 $rec_pid 2>/dev/null || break; sleep 0.1; done
+stop_recorders
 check "the show ends with status 0 (got $status)" [ $status -eq 0 ]
 stopped=$(grep -c 'the sound stopped' "$work/err")
 check "nothing said about the sound stopping (got $stopped)" [ "$stopped" -eq 0 ]
@@ -233,7 +246,7 @@ if [ $sync -eq 1 ]; then
     r=$work/recording.nut
     ffprobe -v error -select_streams a:0 -show_entries packet=pts_time,size -of csv=p=0 "$r" >"$work/audio.pts"
     ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 "$r" >"$work/video.pts"
-    ffmpeg -nostdin -loglevel error -copyts -i "$r" -map 0:a -c copy -f s16le "$work/recording.raw" \
+    ffmpeg -nostdin -loglevel error -copyts -i "$r" -map 0:a -c copy -f s16le "$work/recording-av.raw" \
         -map 0:v -c copy -f rawvideo "$work/video.gray"
 fi
 echo "-- what the server heard, against the export:"
@@ -242,7 +255,7 @@ if [ "$seconds" = whole ]; then min=270; else min=$((seconds - 2)); fi
 check "the recording follows the export window by window (no gap)" [ "${PIPESTATUS[0]}" -eq 0 ]
 if [ $sync -eq 1 ]; then
     echo "-- picture against sound, one clock:"
-    "$build/av_sync" "$work/recording.raw" "$work/audio.pts" "$work/video.gray" 80 60 "$work/video.pts" \
+    "$build/av_sync" "$work/recording-av.raw" "$work/audio.pts" "$work/video.gray" 80 60 "$work/video.pts" \
         ${sync_orders[@]+"${sync_orders[@]}"} | sed 's/^/   /'
     check "the picture is in step with the sound" [ "${PIPESTATUS[0]}" -eq 0 ]
 fi

@@ -48,11 +48,10 @@ double ramp_ease(double t, double t0, double t1)
     return 0.5 - 0.5 * std::cos(std::numbers::pi * (t - t0) / (t1 - t0));
 }
 
-// Whole seconds at which song position o:r is heard: 3105 samples per row
-// (speed 8 = 9 ticks of 345 samples) plus 7 rows of lead, truncated.
+// Whole seconds at which song position o:r is heard, truncated.
 static int64_t curve_second(int32_t o, int32_t r)
 {
-    return ((32 * int64_t(o) + r) * 3105 + 21735) / 44100;
+    return ((32 * int64_t(o) + r) * SONG_ROW_SAMPLES + SONG_LEAD_SAMPLES) / AUDIO_RATE_HZ;
 }
 
 double song_curve(int32_t o1, int32_t r1, int32_t o2, int32_t r2, double t)

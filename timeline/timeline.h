@@ -28,14 +28,18 @@ struct SongClock {
 };
 
 SongClock song_clock_from(const SongPosition &pos);
+// The song's pace as the schedule counts it: a row lasts 3105 samples (speed
+// 8, 9 ticks of 345), and order 0's first row is heard after 7 rows of lead.
+inline constexpr int32_t SONG_ROW_SAMPLES = 3105;
+inline constexpr int32_t SONG_LEAD_SAMPLES = 7 * SONG_ROW_SAMPLES;
 
 // Ramps used by the schedule; all clamp to 0 before t0 and 1 after t1.
 double ramp_lin(double t, double t0, double t1);
 double ramp_ease(double t, double t0, double t1); // raised cosine
 
 // A raised-cosine ramp from 0 to 127 between two song positions. The ends are
-// whole seconds: T(o, r) = ((32 o + r) * 3105 + 21735) / 44100 in integer
-// division (3105 samples per row, 7 rows of lead), widened by one second on
+// whole seconds: T(o, r) = ((32 o + r) * SONG_ROW_SAMPLES + SONG_LEAD_SAMPLES) /
+// 44100 in integer division, widened by one second on
 // each side: 0 before T(o1, r1) - 1, 127 after T(o2, r2) + 1.
 double song_curve(int32_t o1, int32_t r1, int32_t o2, int32_t r2, double t);
 
