@@ -20,6 +20,10 @@
 // drawn in that file, "<order> <row> <frame index>" overwritten in place
 // every frame, so a test can steer by it while the show runs.
 //
+// With QUILL_PROBE_FRAMES=N the window is closed (an SDL_QUIT event, as its
+// close button sends) as frame N - 1 begins, so the show ends after exactly
+// N frames, the way a viewer ends it: a capture of the show's first stretch.
+//
 // Counting starts after the first frame has been drawn: start-up builds its
 // tables, the show itself must not allocate.
 //
@@ -158,8 +162,11 @@ void publish_now(const SongPosition &pos)
     if (pwrite(probe_now_fd, line, size_t(n), 0) != n) probe_now_fd = -1;
 }
 
+int32_t probe_quit_at = -1; // the frame index whose events close the window
+
 [[maybe_unused]] const bool probe_registered = [] {
     if (const char *now = std::getenv("QUILL_PROBE_NOW")) probe_now_fd = open(now, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (const char *frames = std::getenv("QUILL_PROBE_FRAMES")) probe_quit_at = std::atoi(frames) - 1;
     void *warm[4];
     backtrace(warm, 4); // loads the unwinder now, not inside an allocation
     return std::atexit(write_log) == 0;
@@ -191,6 +198,13 @@ SceneId __wrap__Z14timeline_frameRK12SongPosition(const SongPosition &pos)
 int __real_SDL_PollEvent(SDL_Event *ev);
 int __wrap_SDL_PollEvent(SDL_Event *ev)
 {
+    // The frame loop polls before each frame; probe_frame_count is then the
+    // index of the frame about to begin.
+    if (probe_quit_at >= 0 && probe_frame_count >= probe_quit_at) {
+        probe_quit_at = -1;
+        ev->type = SDL_QUIT;
+        return 1;
+    }
     const int got = __real_SDL_PollEvent(ev);
     if (got && ev->type == SDL_KEYDOWN) {
         probe_pending_key = ev->key.keysym.sym;

@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# The whole show in one frame capture, and everything that one capture can
-# prove (the default test run's only whole-show frame capture):
-#   - it has exactly the song's frames, each a whole 800 x 600 RGB image;
+# The show in one frame capture, and everything that one capture can prove:
+#   - it has exactly the frames asked for, each a whole 800 x 600 RGB image:
+#     the whole song's, or the first stretch's when the window is closed
+#     after it;
 #   - every frame was drawn by the scene of its section;
 #   - our code allocated nothing on the heap after the first frame;
-#   - a shot from quillmora-shot equals the captured frame, in every section.
+#   - a shot from quillmora-shot equals the captured frame, in every section
+#     the capture reaches.
 # The capture runs through quillmora-probe (the show with a recorder linked
-# around it) and is kept as one hash per frame.
+# around it) and is kept as one hash per frame. The default test run captures
+# the first minute (title, projector room in colour and in black and white);
+# the long checks capture the whole show.
 #
-# usage: show_capture.sh PROBE SHOT_TOOL FRAMEHASH [HASHES_OUT]
-#   HASHES_OUT: also keep the per-frame hashes there (the determinism check).
+# usage: show_capture.sh PROBE SHOT_TOOL FRAMEHASH [SECONDS [HASHES_OUT]]
+#   SECONDS: capture the show's first SECONDS only ("whole", the default,
+#     for the whole show).
+#   HASHES_OUT: also keep the per-frame hashes there.
 set -uo pipefail
-probe=$1 shot=$2 framehash=$3 keep=${4:-}
+probe=$1 shot=$2 framehash=$3 seconds=${4:-whole} keep=${5:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fails=0
@@ -26,19 +32,28 @@ xvfb=(xvfb-run -a -s "-screen 0 1024x768x24 -noreset")
 # second real buffer, its last the one that publishes the end.
 song_end_sample=$((3105 + 121 * 32 * 3105))
 song_frames=$((song_end_sample / 1024))
+# Frame k (from 0) is buffer k + 2, drawn at song time (k + 2) * 1024 / 44100 s.
+buffer_sec=0.023219954648526078
+if [ "$seconds" = whole ]; then
+    want=$song_frames ends=1 closing=()
+else
+    want=$(awk -v s="$seconds" -v b=$buffer_sec 'BEGIN { printf "%d", s / b - 1 }')
+    ends=0 closing=(QUILL_PROBE_FRAMES="$want")
+fi
 
-QUILL_PROBE_LOG=$work/probe.log "${xvfb[@]}" "$probe" -w -dg 7>&1 >/dev/null 2>"$work/err" |
+env QUILL_PROBE_LOG="$work/probe.log" "${closing[@]}" "${xvfb[@]}" "$probe" -w -dg 7>&1 >/dev/null 2>"$work/err" |
     "$framehash" >"$work/hashes"
 status=("${PIPESTATUS[@]}")
 check "frame capture ends with status 0" [ "${status[0]}" -eq 0 ]
 check "every frame whole (no partial frame at the end)" [ "${status[1]}" -eq 0 ]
 check "nothing on standard error" [ ! -s "$work/err" ]
 frames=$(wc -l <"$work/hashes")
-check "exactly the song's $song_frames frames (got $frames)" [ "$frames" -eq "$song_frames" ]
+check "exactly $want frames (got $frames)" [ "$frames" -eq "$want" ]
 check "the probe saw the same frames" [ "$(grep -c '^frame ' "$work/probe.log")" -eq "$frames" ]
-check "frames advance one buffer each, from buffer 2; only the last sees the end" \
-    awk '$1 == "frame" { if ($4 != $2 + 2 || $10 != ($2 == n - 1 ? 0 : 1)) bad++ } END { exit bad > 0 }' \
-    n="$frames" "$work/probe.log"
+# Only the song's last frame sees the end; a capture closed before it sees none.
+check "frames advance one buffer each, from buffer 2; only the song's last sees the end" \
+    awk '$1 == "frame" { if ($4 != $2 + 2 || $10 != (ends && $2 == n - 1 ? 0 : 1)) bad++ } END { exit bad > 0 }' \
+    n="$frames" ends=$ends "$work/probe.log"
 check "every frame drawn by its section's scene" awk -f "$(dirname "$0")/show_sections.awk" "$work/probe.log"
 allocs=$(awk '$1 == "allocs_after_first_frame" { print $2 }' "$work/probe.log")
 check "no heap allocation by our code after the first frame (got ${allocs:-none})" [ "${allocs:-x}" = 0 ]
@@ -67,6 +82,13 @@ moments=(
     "254.5  bump         forest: bump cut-away"
     "266.0  signature    signature"
 )
+# The moments the capture reaches.
+reached=()
+for m in "${moments[@]}"; do
+    read -r t _ <<<"$m"
+    awk -v t="$t" -v b=$buffer_sec -v n="$frames" 'BEGIN { exit !(t / b - 2 < n - 1) }' && reached+=("$m")
+done
+moments=("${reached[@]}")
 times=()
 for m in "${moments[@]}"; do read -r t _ <<<"$m"; times+=("$t"); done
 "${xvfb[@]}" "$shot" -o "$work/shots" "${times[@]}" >/dev/null 2>"$work/shot.err"
@@ -74,15 +96,15 @@ check "shots taken" [ $? -eq 0 ]
 for m in "${moments[@]}"; do
     read -r t scene what <<<"$m"
     png=$work/shots/$(printf '%.3f' "$t").png
-    # Frame capture's frame k (from 0) is buffer k + 2.
-    index=$(awk -v t="$t" 'BEGIN { b = t / 0.023219954648526078; printf "%d", (b - int(b) >= 0.5 ? int(b) + 1 : int(b)) - 2 }')
+    index=$(awk -v t="$t" -v b=$buffer_sec 'BEGIN { b = t / b; printf "%d", (b - int(b) >= 0.5 ? int(b) + 1 : int(b)) - 2 }')
     drawn=$(awk -v k="$index" '$1 == "frame" && $2 == k { print $12 }' "$work/probe.log")
     shot_hash=$("$framehash" --png "$png" 2>/dev/null | awk '{ print $2 }')
     frame_hash=$(awk -v k="$index" '$1 == k { print $2 }' "$work/hashes")
     check "$what at $t s: drawn by scene $scene" [ "$drawn" = "$scene" ]
     check "$what at $t s: the shot equals captured frame $index" [ "${shot_hash:-none}" = "$frame_hash" ]
 done
-check "the show is not a few still pictures" [ "$(sort -u -k2,2 "$work/hashes" | wc -l)" -gt 1000 ]
+check "shots compared in ${#moments[@]} places (three or more)" [ ${#moments[@]} -ge 3 ]
+check "the show is not a few still pictures" [ "$(sort -u -k2,2 "$work/hashes" | wc -l)" -gt $((frames / 3)) ]
 
 [ -n "$keep" ] && cp "$work/hashes" "$keep"
 echo "$fails failed"
