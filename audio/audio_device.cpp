@@ -120,25 +120,27 @@ int32_t device_lag_frames(const char *driver, int32_t callback_frames, bool pipe
     //   callback and calls back once the last was taken whole, and about half
     //   of it lies ahead; SDL2's own PipeWire driver hands PipeWire each
     //   callback as it is asked for it, and none lies ahead;
-    // - the server's own, past what the driver handed it: PulseAudio's
-    //   about 36 ms, PipeWire's (through its pulse server or not) about 10.
+    // - the server's own, past what the driver handed it: PipeWire's (through
+    //   its pulse server or not) about 10 ms; PulseAudio's about 36 behind
+    //   the classic SDL's driver and about 56 behind SDL2's (measured: the
+    //   two ask the server for different targets).
     struct DriverLag {
         const char *name;
         int32_t callbacks_num, callbacks_den;
-        bool pulse_protocol; // the server may be PulseAudio or PipeWire's pulse server
+        bool pulse_protocol;   // the server may be PulseAudio or PipeWire's pulse server
+        int32_t pulseaudio_ms; // the server's share when it is PulseAudio
     };
     static constexpr DriverLag lags[] = {
-        {"pulse", 2, 1, true},       // the classic SDL's
-        {"pulseaudio", 1, 2, true},  // SDL2's
-        {"pipewire", 0, 1, false},   // SDL2's own
+        {"pulse", 2, 1, true, 36},      // the classic SDL's
+        {"pulseaudio", 1, 2, true, 56}, // SDL2's
+        {"pipewire", 0, 1, false, 0},   // SDL2's own
     };
-    constexpr int32_t PULSEAUDIO_LAG_FRAMES = 36 * AUDIO_RATE_HZ / 1000;
     constexpr int32_t PIPEWIRE_LAG_FRAMES = 10 * AUDIO_RATE_HZ / 1000;
     for (const DriverLag &l : lags)
         if (driver && strcmp(driver, l.name) == 0) {
             const bool pipewire = !l.pulse_protocol || pipewire_server;
             return int32_t(int64_t(callback_frames) * l.callbacks_num / l.callbacks_den) +
-                   (pipewire ? PIPEWIRE_LAG_FRAMES : PULSEAUDIO_LAG_FRAMES);
+                   (pipewire ? PIPEWIRE_LAG_FRAMES : l.pulseaudio_ms * AUDIO_RATE_HZ / 1000);
         }
     return callback_frames;
 }
