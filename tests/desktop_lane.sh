@@ -73,7 +73,16 @@ check() { # check "description" command...
     local what=$1; shift
     if "$@"; then echo "ok   - $what"; else echo "FAIL - $what"; fails=$((fails + 1)); fi
 }
-die() { echo "FAIL - $*"; exit 1; }
+# What the show and the servers said, for a lane that cannot go on.
+tell_logs() {
+    local f
+    for f in "$work"/err "$work"/*.log "$work"/parec.err; do
+        [ -s "$f" ] || continue
+        echo "-- ${f##*/}:"
+        tail -n 8 "$f" | sed 's/^/   /'
+    done
+}
+die() { echo "FAIL - $*"; tell_logs; exit 1; }
 echo "== lane: SDL $sdl, sound $sound, display $display, $mode, ${seconds} s${busy:+$([ $busy -eq 1 ] && echo ', a whole-show capture beside it')}"
 
 mkdir -m 700 "$work/run"
@@ -104,9 +113,22 @@ for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl info >/dev/null 2>&1 || { cat "$work"/*.log; die "the $sound server did not start"; }
 if [ "$sound" = pipewire ]; then
     pactl load-module module-null-sink sink_name=quill rate=44100 >/dev/null || die "no null sink"
-    pactl set-default-sink quill
     pw-metadata -n settings 0 clock.force-rate 44100 >/dev/null || die "PipeWire would not run at 44100 Hz"
+    # PipeWire links no stream to a sink by itself: WirePlumber does, once it
+    # is up and has chosen a default sink. A stream opened before that is
+    # never linked, and the show would wait in its sound device's opening.
+    for _ in $(seq 200); do
+        pactl set-default-sink quill 2>/dev/null &&
+            wpctl inspect @DEFAULT_AUDIO_SINK@ 2>/dev/null | grep -q 'node.name = "quill"' && break
+        sleep 0.1
+    done
+    wpctl inspect @DEFAULT_AUDIO_SINK@ 2>/dev/null | grep -q 'node.name = "quill"' ||
+        die "WirePlumber did not make the null sink the default"
 fi
+# A tenth of a second of silence through the server, as the show's sound
+# will go: the server takes streams now.
+head -c 17640 /dev/zero | timeout 20 pacat --raw --format=s16le --rate=44100 --channels=2 ||
+    die "the $sound server plays no stream"
 
 # --- The display.
 case $display in
@@ -193,12 +215,22 @@ pids+=($show_pid)
 # The song is heard from the frame log's first line on, which the show
 # writes out at once; start-up before it (the warm-up, the pre-roll) takes
 # a few seconds, more on a busy machine.
-song_started() { [ "$(wc -l <"$work/frames.log" 2>/dev/null || echo 0)" -ge 2 ]; }
+song_started() { [ "$(wc -l 2>/dev/null <"$work/frames.log" || echo 0)" -ge 2 ]; }
+# Until the song starts, at most a minute, and not past the show's end.
+wait_for_song() {
+    for _ in $(seq 600); do
+        song_started && return 0
+        kill -0 $show_pid 2>/dev/null || die "the show ended before its song started"
+        sleep 0.1
+    done
+    die "the song did not start within a minute"
+}
 shot_file=
 if [ -n "$shot_at" ]; then
     # The screen turns white when the title appears, the song's first frame.
+    wait_for_song
     t0=
-    for _ in $(seq 300); do
+    for _ in $(seq 100); do
         kill -0 $show_pid 2>/dev/null || break
         level=$(ffmpeg -nostdin -loglevel error -f x11grab -video_size "$screen" -i "$DISPLAY+0,0" -frames:v 1 \
             -vf scale=16:9,format=gray -f rawvideo - 2>/dev/null | od -An -tu1 -v | awk '{ for (i = 1; i <= NF; ++i) s += $i; n += NF } END { if (n) print int(s / n) }')
@@ -219,7 +251,7 @@ if [ "$seconds" = whole ]; then
 else
     # The stretch from the song's start. The recording stops first, while
     # the song still plays, so that all of it is song.
-    for _ in $(seq 600); do song_started && break; kill -0 $show_pid 2>/dev/null || break; sleep 0.1; done
+    wait_for_song
     started=$SECONDS
     while [ $((SECONDS - started)) -lt $((seconds + 1)) ] && kill -0 $show_pid 2>/dev/null; do sleep 0.2; done
     stop_recorders

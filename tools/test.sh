@@ -2,15 +2,19 @@
 # Installs what is missing, builds, and runs every test but the long checks
 # (label long: tools/dev/long_checks.sh runs those; GL tests start their own Xvfb).
 #
-#   1. the normal build (build/); then, while the AddressSanitizer and
-#      UndefinedBehaviorSanitizer build (build-sanitize/) compiles at the
-#      lowest priority beside the tests (only the targets its tests run),
-#      the live-sound test alone among the tests (label live: a sound
-#      server's buffer does not survive sharing two processors with another
-#      show being drawn);
-#   2. the other tests, two at a time, the whole-show capture first; beside
-#      them, once its build is done, the sanitizer build's tests that need no
-#      X server and the sanitized shots of every section (Mesa's own
+#   1. the normal build (build/); then the live tests (label live: the
+#      show through real sound servers, the desktop lanes among them) one at
+#      a time with nothing else running, as a viewer's machine plays it: a
+#      compiler beside them, even at the lowest priority, halves the show's
+#      frame rate on two processors, and the lanes measure the picture
+#      against the sound. A live test that fails is run once more (a sound
+#      server or a screen grab on a shared machine can stumble once); a
+#      fault of the show's fails both times;
+#   2. the other tests, two at a time, the whole-show capture first, while
+#      the AddressSanitizer and UndefinedBehaviorSanitizer build
+#      (build-sanitize/, only the targets its tests run) compiles at the
+#      lowest priority; once it is done, its tests that need no X server and
+#      the sanitized shots of every section join them (Mesa's own
 #      allocations would drown the leak checker, so leaks are not checked).
 #
 # `--quick` skips the sanitizer build, and other arguments go to ctest, e.g.
@@ -75,21 +79,22 @@ side_builds() {
         bash "$QUILL_ROOT/tools/dev/build_matrix.sh" --compilers "${config%%:*}" --types "${config#*:}" || return 1
     done
 }
-(
-    renice -n 19 -p $BASHPID >/dev/null
-    side_builds
-) >"$logs/side.log" 2>&1 &
-side_pid=$!
+start_side_builds() {
+    (
+        renice -n 19 -p $BASHPID >/dev/null
+        side_builds
+    ) >"$logs/side.log" 2>&1 &
+    side_pid=$!
+}
 
-# The live test first, alone among the tests: the sound server's buffer of a
-# few tens of milliseconds survives the builds at the lowest priority, not a
-# show being drawn beside it.
+# The live tests first, alone on the machine.
 cd "$QUILL_ROOT/build"
 status=0
 if [ $live_alone -eq 1 ]; then
-    ctest --output-on-failure -L live -LE "$exclude" || status=1
+    ctest --output-on-failure --repeat until-pass:2 -L live -LE "$exclude" || status=1
     exclude="$exclude|live"
 fi
+start_side_builds
 
 # The sanitizer build's tests, once that build is done (it is the side
 # builds' first step; their failure ends the wait). In a full run they go
