@@ -2,25 +2,26 @@
 # Installs what is missing, builds, and runs every test but the long checks
 # (label long: tools/dev/long_checks.sh runs those; GL tests start their own Xvfb).
 #
-#   1. the normal build (build/); then the live tests (label live: the
-#      show through real sound servers, the desktop lanes among them) one at
-#      a time with nothing else running, as a viewer's machine plays it: a
-#      compiler beside them, even at the lowest priority, halves the show's
-#      frame rate on two processors, and the lanes measure the picture
-#      against the sound. A live test that fails is run once more (a sound
-#      server or a screen grab on a shared machine can stumble once); a
-#      fault of the show's fails both times;
-#   2. the other tests, two at a time, the whole-show capture first, while
-#      the AddressSanitizer and UndefinedBehaviorSanitizer build
-#      (build-sanitize/, only the targets its tests run) compiles at the
-#      lowest priority; once it is done, its tests that need no X server and
-#      the sanitized shots of every section join them (Mesa's own
-#      allocations would drown the leak checker, so leaks are not checked).
-#
+#   1. the normal build (build/), then the AddressSanitizer and
+#      UndefinedBehaviorSanitizer build (build-sanitize/, only the targets
+#      its tests run);
+#   2. the live tests (label live: the show through real sound servers, the
+#      desktop lanes among them), one at a time with nothing else running,
+#      as a viewer's machine plays it: a compiler beside them, even at the
+#      lowest priority, halves the show's frame rate on two processors, and
+#      the lanes measure the picture against the sound. A live test that
+#      fails is run once more (a sound server or a screen grab on a shared
+#      machine can stumble once); a fault of the show's fails both times;
+#   3. the other tests, two at a time, the whole-show capture first, and
+#      beside them the sanitizer build's tests that need no X server and the
+#      sanitized shots of every section (Mesa's own allocations would drown
+#      the leak checker, so leaks are not checked).
+
 # `--quick` skips the sanitizer build, and other arguments go to ctest, e.g.
 # `-L gl`. QUILL_WERROR=ON in the environment turns warnings into errors (CI).
 # QUILL_ALSO_BUILD="gcc:Release ..." compiles those configurations too, at
-# the lowest priority beside the tests, as tools/dev/build_matrix.sh does (CI).
+# the lowest priority beside the tests of step 3, as tools/dev/build_matrix.sh
+# does (CI).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 quick=0
@@ -66,45 +67,38 @@ sanitizer_build() {
     cmake --build "$san" -j"$(nproc)" --target "${wanted[@]}"
 }
 
-# What compiles beside the tests, at nice 19 (the processors go to the tests
-# when they want them): the sanitizer build, then CI's extra configurations.
-# $logs/sanitizer-built appears when the first is done.
-side_builds() {
-    if [ $quick -eq 0 ]; then
-        sanitizer_build || return 1
-        touch "$logs/sanitizer-built"
-    fi
-    local config
-    for config in ${QUILL_ALSO_BUILD:-}; do
-        bash "$QUILL_ROOT/tools/dev/build_matrix.sh" --compilers "${config%%:*}" --types "${config#*:}" || return 1
-    done
-}
-start_side_builds() {
-    (
-        renice -n 19 -p $BASHPID >/dev/null
-        side_builds
-    ) >"$logs/side.log" 2>&1 &
-    side_pid=$!
-}
+if [ $quick -eq 0 ]; then
+    sanitizer_build >"$logs/sanitizer-build.log" 2>&1 || {
+        cat "$logs/sanitizer-build.log" >&2
+        echo "== The sanitizer build failed" >&2
+        exit 1
+    }
+fi
 
-# The live tests first, alone on the machine.
+# The live tests, alone on the machine.
 cd "$QUILL_ROOT/build"
 status=0
 if [ $live_alone -eq 1 ]; then
     ctest --output-on-failure --repeat until-pass:2 -L live -LE "$exclude" || status=1
     exclude="$exclude|live"
 fi
-start_side_builds
 
-# The sanitizer build's tests, once that build is done (it is the side
-# builds' first step; their failure ends the wait). In a full run they go
-# beside the other tests; a run that picks its own tests may have the live
-# test among them, so there they come after.
+# CI's extra configurations, at nice 19 beside the other tests (the
+# processors go to the tests when they want them).
+if [ -n "${QUILL_ALSO_BUILD:-}" ]; then
+    (
+        renice -n 19 -p $BASHPID >/dev/null
+        for config in $QUILL_ALSO_BUILD; do
+            bash "$QUILL_ROOT/tools/dev/build_matrix.sh" --compilers "${config%%:*}" --types "${config#*:}" || exit 1
+        done
+    ) >"$logs/side.log" 2>&1 &
+    side_pid=$!
+fi
+
+# The sanitizer build's tests. In a full run they go beside the other
+# tests; a run that picks its own tests may have the live test among them,
+# so there they come after.
 sanitizer_tests() {
-    while [ ! -e "$logs/sanitizer-built" ]; do
-        kill -0 "$side_pid" 2>/dev/null || return 2
-        sleep 1
-    done
     cd "$san"
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         ctest --output-on-failure -j2 -LE "gl|e2e|$exclude" "${args[@]}"
@@ -116,15 +110,17 @@ fi
 
 ctest --output-on-failure -j2 -LE "$exclude" "${args[@]}" || status=1
 
-side_status=0
-wait "$side_pid" || side_status=$?
-side_pid=
-if [ $side_status -ne 0 ]; then
-    cat "$logs/side.log" >&2
-    echo "== The builds beside the tests failed" >&2
-    exit 1
+if [ -n "$side_pid" ]; then
+    side_status=0
+    wait "$side_pid" || side_status=$?
+    side_pid=
+    if [ $side_status -ne 0 ]; then
+        cat "$logs/side.log" >&2
+        echo "== The builds beside the tests failed" >&2
+        exit 1
+    fi
+    grep -E '^(gcc|clang) ' "$logs/side.log" >&2
 fi
-[ -n "${QUILL_ALSO_BUILD:-}" ] && grep -E '^(gcc|clang) ' "$logs/side.log" >&2
 [ $quick -eq 1 ] && exit $status
 
 san_status=0
