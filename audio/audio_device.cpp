@@ -81,6 +81,11 @@ static std::atomic<bool> sound_back{false};
 // that lock from the callback.
 static std::atomic<bool> sound_lost{false};
 static uint32_t lost_base_ms = 0;   // the last take before the loss
+// When audio_keep_time last ran, and since when it has run without standing
+// still (main thread only). When the whole machine pauses, the main thread
+// often wakes before the audio thread: the silence it would see then is the
+// pause's, not the device's.
+static uint32_t last_check_ms = 0, running_since_ms = 0;
 // How long the device may take no sound before it counts as lost: at least
 // AUDIO_LOST_MS, and AUDIO_LOST_CALLBACKS of its callbacks' periods, which
 // with a large buffer are longer than that.
@@ -337,16 +342,23 @@ void audio_keep_time()
     if (sound_back.exchange(false, std::memory_order_relaxed))
         fprintf(stderr, "quillmora: the sound is back\n");
     const uint32_t now = SDL_GetTicks();
+    if (now - last_check_ms > AUDIO_STALL_MS) running_since_ms = now;
+    last_check_ms = now;
     if (!sound_lost) {
-        const uint32_t last = last_take_ms.load(std::memory_order_relaxed);
+        // The device's silence, counted from its last take or from when this
+        // thread last started running again, whichever is later. Signed: a
+        // take stamped after `now` was read is not a loss.
+        const auto silent_ms = [now] {
+            const uint32_t last = last_take_ms.load(std::memory_order_relaxed);
+            return int32_t(now - (int32_t(running_since_ms - last) > 0 ? running_since_ms : last));
+        };
         const uint32_t limit = device_started.load(std::memory_order_relaxed) ? lost_after_ms : AUDIO_START_GRACE_MS;
-        // Signed: a take stamped after `now` was read is not a loss.
-        if (int32_t(now - last) < int32_t(limit)) return;
+        if (silent_ms() < int32_t(limit)) return;
         SongPosition pos = {};
         read_position(&pos);
         if (pos.playing == 0) return; // the song is over; the loop ends now
         SDL_LockAudio();
-        if (int32_t(now - last_take_ms.load(std::memory_order_relaxed)) < int32_t(limit)) {
+        if (silent_ms() < int32_t(limit)) {
             SDL_UnlockAudio(); // a callback came after all
             return;
         }

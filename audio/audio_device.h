@@ -124,9 +124,13 @@ int capture_audio_buffer();
 // stopped, and from then on renders and discards the song's blocks itself at
 // the pace of the wall clock, so that the position advances as it would have
 // with sound. Should the device take sound again, it plays on from there and
-// this says that the sound is back.
+// this says that the sound is back. Only time in which the calling thread
+// itself ran counts: after it stood still for more than AUDIO_STALL_MS (the
+// whole machine paused, a virtual machine not scheduled), the device's
+// silence is counted from the moment it runs again.
 void audio_keep_time();
 inline constexpr uint32_t AUDIO_LOST_MS = 500;
+inline constexpr uint32_t AUDIO_STALL_MS = 250;
 inline constexpr uint32_t AUDIO_LOST_CALLBACKS = 4;
 inline constexpr uint32_t AUDIO_START_GRACE_MS = 5000;
 // In normal play audio_init makes the threads that exist before the device

@@ -102,6 +102,9 @@ case $sound in
         unset PULSE_SERVER
         pipewire >"$work/sound.log" 2>&1 &
         pids+=($!)
+        # WirePlumber and the pulse server give up when PipeWire is not
+        # listening yet.
+        for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
         wireplumber >"$work/wireplumber.log" 2>&1 &
         pids+=($!)
         pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &

@@ -328,6 +328,29 @@ TEST(AudioDevice, ADeviceThatStopsTakingSoundIsReportedOnceAndTheSongGoesOnByThe
     audio_shutdown();
 }
 
+// The whole program stands still (the machine paused, a virtual machine not
+// scheduled): the device took nothing meanwhile, but nor did anything else
+// run. That is no lost device.
+TEST(AudioDevice, AProgramThatStoodStillHasNotLostItsDevice)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    capture_mode = CAPTURE_NONE;
+    audio_tick_source = SDL_GetTicks;
+    const int base = getpriority(PRIO_PROCESS, id_t(gettid()));
+    audio_init();
+    keep_time_at(base);
+    audio_start(0);
+    SongPosition pos = {};
+    EXPECT_EQ(count_of(play_for(1500, &pos), LOST), 0);
+    SDL_PauseAudio(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * AUDIO_LOST_MS));
+    SDL_PauseAudio(0);
+    const std::string said = play_for(1500, &pos);
+    EXPECT_EQ(count_of(said, LOST), 0) << said;
+    EXPECT_EQ(count_of(said, "the sound is back"), 0) << said;
+    audio_shutdown();
+}
+
 TEST(AudioDevice, ADeviceThatNeverTakesSoundStillStartsTheSong)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
