@@ -284,10 +284,9 @@ void keep_time_at(int niceness)
     setpriority(PRIO_PROCESS, id_t(gettid()), niceness);
 }
 
-} // namespace
-
-// A paused device takes no sound, like one whose server went away.
-TEST(AudioDevice, ADeviceThatStopsTakingSoundIsReportedOnceAndTheSongGoesOnByTheWallClock)
+// Normal play on SDL's silent driver, the calling thread keeping time at
+// the niceness it had.
+void open_live_on_the_silent_driver()
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     capture_mode = CAPTURE_NONE;
@@ -295,6 +294,14 @@ TEST(AudioDevice, ADeviceThatStopsTakingSoundIsReportedOnceAndTheSongGoesOnByThe
     const int base = getpriority(PRIO_PROCESS, id_t(gettid()));
     audio_init();
     keep_time_at(base);
+}
+
+} // namespace
+
+// A paused device takes no sound, like one whose server went away.
+TEST(AudioDevice, ADeviceThatStopsTakingSoundIsReportedOnceAndTheSongGoesOnByTheWallClock)
+{
+    open_live_on_the_silent_driver();
     audio_start(0);
     SongPosition pos = {};
     // The silent driver calls back for the whole request at a time: blocks
@@ -333,12 +340,7 @@ TEST(AudioDevice, ADeviceThatStopsTakingSoundIsReportedOnceAndTheSongGoesOnByThe
 // run. That is no lost device.
 TEST(AudioDevice, AProgramThatStoodStillHasNotLostItsDevice)
 {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    capture_mode = CAPTURE_NONE;
-    audio_tick_source = SDL_GetTicks;
-    const int base = getpriority(PRIO_PROCESS, id_t(gettid()));
-    audio_init();
-    keep_time_at(base);
+    open_live_on_the_silent_driver();
     audio_start(0);
     SongPosition pos = {};
     EXPECT_EQ(count_of(play_for(1500, &pos), LOST), 0);
@@ -353,12 +355,7 @@ TEST(AudioDevice, AProgramThatStoodStillHasNotLostItsDevice)
 
 TEST(AudioDevice, ADeviceThatNeverTakesSoundStillStartsTheSong)
 {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    capture_mode = CAPTURE_NONE;
-    audio_tick_source = SDL_GetTicks;
-    const int base = getpriority(PRIO_PROCESS, id_t(gettid()));
-    audio_init();
-    keep_time_at(base);
+    open_live_on_the_silent_driver();
     device_never_starts = true;
     audio_start(0);
     device_never_starts = false;
