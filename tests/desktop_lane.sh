@@ -113,7 +113,7 @@ case $sound in
     *) die "unknown sound server $sound" ;;
 esac
 for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || { cat "$work"/*.log; die "the $sound server did not start"; }
+pactl info >/dev/null 2>&1 || die "the $sound server did not start"
 if [ "$sound" = pipewire ]; then
     pactl load-module module-null-sink sink_name=quill rate=44100 >/dev/null || die "no null sink"
     pw-metadata -n settings 0 clock.force-rate 44100 >/dev/null || die "PipeWire would not run at 44100 Hz"

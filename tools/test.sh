@@ -16,7 +16,7 @@
 #      beside them the sanitizer build's tests that need no X server and the
 #      sanitized shots of every section (Mesa's own allocations would drown
 #      the leak checker, so leaks are not checked).
-
+#
 # `--quick` skips the sanitizer build, and other arguments go to ctest, e.g.
 # `-L gl`. QUILL_WERROR=ON in the environment turns warnings into errors (CI).
 # QUILL_ALSO_BUILD="gcc:Release ..." compiles those configurations too, at
