@@ -80,7 +80,7 @@ static std::atomic<bool> sound_back{false};
 // atomic so that the main thread can look at it every frame without taking
 // that lock from the callback.
 static std::atomic<bool> sound_lost{false};
-static uint32_t lost_base_ms = 0;   // the last take before the loss
+static uint32_t lost_base_ms = 0; // the last take before the loss
 // When audio_keep_time last ran, and since when it has run without standing
 // still (main thread only). When the whole machine pauses, the main thread
 // often wakes before the audio thread: the silence it would see then is the
@@ -168,7 +168,8 @@ int32_t parse_av_offset_ms(const char *text)
     errno = 0;
     const long v = strtol(text, &end, 10);
     if (errno != 0 || *end != '\0' || v < -AV_OFFSET_LIMIT_MS || v > AV_OFFSET_LIMIT_MS) {
-        fprintf(stderr, "quillmora: QUILL_AV_OFFSET_MS must be whole milliseconds from %d to %d (got \"%s\"); ignored\n",
+        fprintf(stderr,
+                "quillmora: QUILL_AV_OFFSET_MS must be whole milliseconds from %d to %d (got \"%s\"); ignored\n",
                 -AV_OFFSET_LIMIT_MS, AV_OFFSET_LIMIT_MS, text);
         return 0;
     }
@@ -251,7 +252,8 @@ void audio_init()
         SDL_AudioDriverName(driver, sizeof driver);
         device_lag_sec = device_lag_frames(driver, got.samples, pipewire_running()) / double(AUDIO_RATE_HZ);
         const uint32_t period_ms = uint32_t(int64_t(got.samples) * 1000 / AUDIO_RATE_HZ);
-        lost_after_ms = AUDIO_LOST_CALLBACKS * period_ms > AUDIO_LOST_MS ? AUDIO_LOST_CALLBACKS * period_ms : AUDIO_LOST_MS;
+        lost_after_ms =
+            AUDIO_LOST_CALLBACKS * period_ms > AUDIO_LOST_MS ? AUDIO_LOST_CALLBACKS * period_ms : AUDIO_LOST_MS;
         user_offset_sec = parse_av_offset_ms(getenv("QUILL_AV_OFFSET_MS")) * 0.001;
     }
 }
@@ -339,8 +341,7 @@ void render_audio(void *, uint8_t *stream, int len)
 void audio_keep_time()
 {
     if (capture_mode != CAPTURE_NONE) return;
-    if (sound_back.exchange(false, std::memory_order_relaxed))
-        fprintf(stderr, "quillmora: the sound is back\n");
+    if (sound_back.exchange(false, std::memory_order_relaxed)) fprintf(stderr, "quillmora: the sound is back\n");
     const uint32_t now = SDL_GetTicks();
     if (now - last_check_ms > AUDIO_STALL_MS) running_since_ms = now;
     last_check_ms = now;
@@ -366,15 +367,16 @@ void audio_keep_time()
         // Mid-song the song goes on from the device's last take, in step with
         // the frames' wall clock; a device that never started hands over the
         // whole song, which starts now.
-        lost_base_ms = device_started.load(std::memory_order_relaxed) ? last_take_ms.load(std::memory_order_relaxed) : now;
+        lost_base_ms =
+            device_started.load(std::memory_order_relaxed) ? last_take_ms.load(std::memory_order_relaxed) : now;
         lost_base_blocks = blocks_rendered;
         SDL_UnlockAudio();
         fprintf(stderr, "quillmora: the sound stopped (the sound device takes no more); the show goes on without it\n");
     }
     // The blocks the device would have taken by now.
     static int16_t discard[AUDIO_BUFFER_FRAMES * 2];
-    const int64_t due = lost_base_blocks + int64_t(uint32_t(now - lost_base_ms)) * AUDIO_RATE_HZ /
-                                               (int64_t(AUDIO_BUFFER_FRAMES) * 1000);
+    const int64_t due = lost_base_blocks +
+                        int64_t(uint32_t(now - lost_base_ms)) * AUDIO_RATE_HZ / (int64_t(AUDIO_BUFFER_FRAMES) * 1000);
     SDL_LockAudio();
     block_lead_sec = 0.0; // nothing is heard: the song is where the wall clock is
     while (sound_lost && blocks_rendered < due) render_song_block(discard);
@@ -420,10 +422,8 @@ bool read_heard_position(uint32_t now, SongPosition *dest)
     } else {
         const double heard_sec = int32_t(now - published.start_ticks) * 0.001 - heard_lag_sec;
         heard = heard_sec >= 0.0;
-        if (heard)
-            *dest = heard_position(history, published.buffer_count, heard_sec);
-        else
-            *dest = published;
+        if (heard) *dest = heard_position(history, published.buffer_count, heard_sec);
+        else *dest = published;
     }
     SDL_SemPost(position_lock);
     return heard;

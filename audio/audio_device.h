@@ -48,13 +48,13 @@ inline constexpr int SDL_ON_SDL2_FIRST_PATCH = 50;
 inline constexpr int AUDIO_HISTORY_BLOCKS = 128;
 
 struct SongPosition {
-    int32_t order;         // sequencer's next_order: the order heard is order - 1
-    int32_t row;           // sequencer's next_row: the row heard is row - 1 (31 when 0)
-    uint32_t start_ticks;  // SDL ticks (ms) when the first real buffer was published; 0 until then
-    double elapsed;        // seconds since playback began; filled by the frame loop
-    int32_t playing;       // 1 while the song runs, 0 after its end
-    double beat_level;     // beat accent x 0.001, 0..0.9
-    int32_t buffer_count;  // buffers published so far (pre-roll not counted)
+    int32_t order;        // sequencer's next_order: the order heard is order - 1
+    int32_t row;          // sequencer's next_row: the row heard is row - 1 (31 when 0)
+    uint32_t start_ticks; // SDL ticks (ms) when the first real buffer was published; 0 until then
+    double elapsed;       // seconds since playback began; filled by the frame loop
+    int32_t playing;      // 1 while the song runs, 0 after its end
+    double beat_level;    // beat accent x 0.001, 0..0.9
+    int32_t buffer_count; // buffers published so far (pre-roll not counted)
 };
 
 // Opens the device and prepares the song; exits with status 1 and a message

@@ -139,10 +139,8 @@ void sequencer_tick()
 
 StereoSample sequencer_render_frame()
 {
-    if (sequencer.tick_samples_left != 0)
-        --sequencer.tick_samples_left;
-    else
-        sequencer_tick();
+    if (sequencer.tick_samples_left != 0) --sequencer.tick_samples_left;
+    else sequencer_tick();
     return mix_sample();
 }
 

@@ -12,8 +12,8 @@
 
 #include "audio/song.h"
 
-inline constexpr int32_t SEQUENCER_TICK_SAMPLES = 345;  // samples per tick
-inline constexpr int32_t SEQUENCER_START_ROW = 10;      // see sequencer_start
+inline constexpr int32_t SEQUENCER_TICK_SAMPLES = 345; // samples per tick
+inline constexpr int32_t SEQUENCER_START_ROW = 10;     // see sequencer_start
 
 struct SequencerState {
     int32_t tick_samples_left; // samples still to render before the next tick, 344..0

@@ -23,18 +23,18 @@
 inline constexpr int SONG_MAX_CHANNELS = 16;   // channel records that exist
 inline constexpr int SONG_SEQUENCE_COUNT = 25; // sequence table entries, 0 unused
 inline constexpr int SONG_INSTRUMENT_COUNT = 20;
-inline constexpr uint32_t SONG_NO_SAMPLE = 0;  // sample_data of an instrument without samples
+inline constexpr uint32_t SONG_NO_SAMPLE = 0; // sample_data of an instrument without samples
 
 struct SongHeader {
     int32_t rows_per_pattern;
     int32_t channel_count;
-    int32_t initial_speed;  // ticks per row minus one at start
-    int32_t master_volume;  // mixing gain
+    int32_t initial_speed; // ticks per row minus one at start
+    int32_t master_volume; // mixing gain
     int32_t order_count;
-    uint32_t orders;        // offset of the OrderEntry table
-    uint32_t patterns;      // offset of the PatternRow table
-    uint32_t sequences;     // offset of the SequenceDef table
-    uint32_t instruments;   // offset of the InstrumentDef table
+    uint32_t orders;         // offset of the OrderEntry table
+    uint32_t patterns;       // offset of the PatternRow table
+    uint32_t sequences;      // offset of the SequenceDef table
+    uint32_t instruments;    // offset of the InstrumentDef table
     int32_t preroll_buffers; // constant-level buffers before the song; counts down
     int32_t playing;         // 1 while the song runs, 0 after the last order
 };
@@ -71,7 +71,7 @@ struct SequenceDef {
 static_assert(sizeof(SequenceDef) == 12);
 
 struct OperatorDef {
-    int32_t ratio_den;    // 0 = the operator does not advance by itself
+    int32_t ratio_den; // 0 = the operator does not advance by itself
     int32_t ratio_num;
     int32_t attack_level; // 0..15
     int32_t attack_shift; // level moves 1/2^shift of the way per sample
@@ -99,10 +99,7 @@ extern "C" const unsigned char quill_song_image_end[];
 
 // Typed views into an image. No bounds checks: the compiler that built the
 // image guarantees that every reference and index stays inside it.
-inline const SongHeader *song_header_of(const uint8_t *image)
-{
-    return reinterpret_cast<const SongHeader *>(image);
-}
+inline const SongHeader *song_header_of(const uint8_t *image) { return reinterpret_cast<const SongHeader *>(image); }
 inline const OrderEntry *song_orders_of(const uint8_t *image)
 {
     return reinterpret_cast<const OrderEntry *>(image + song_header_of(image)->orders);
@@ -125,6 +122,5 @@ inline const SequenceStep *song_steps_of(const uint8_t *image, const SequenceDef
 }
 inline const int16_t *song_samples_of(const uint8_t *image, const InstrumentDef &ins)
 {
-    return ins.sample_data == SONG_NO_SAMPLE ? nullptr
-                                             : reinterpret_cast<const int16_t *>(image + ins.sample_data);
+    return ins.sample_data == SONG_NO_SAMPLE ? nullptr : reinterpret_cast<const int16_t *>(image + ins.sample_data);
 }

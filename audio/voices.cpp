@@ -277,11 +277,11 @@ template <int N, bool careful>
 static inline void run_operators(ChannelState *const *chs, const InstrumentDef *const *defs)
 {
     double out[N];
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int n = 0; n < N; ++n) out[n] = 0.0;
     for (int k = 0; k < 4; ++k) {
         uint32_t step[N];
-        #pragma GCC unroll 4
+#pragma GCC unroll 4
         for (int n = 0; n < N; ++n) {
             const ChannelState &ch = *chs[n];
             step[n] = ch.step_base[k];
@@ -292,7 +292,7 @@ static inline void run_operators(ChannelState *const *chs, const InstrumentDef *
                     if ((mask >> j & 1) && !(careful && below_normal(ch.op[j].output)))
                         step[n] = low16_of_trunc(double(step[n]) + 8192.0 * ch.op[j].output);
         }
-        #pragma GCC unroll 4
+#pragma GCC unroll 4
         for (int n = 0; n < N; ++n) {
             ChannelState &ch = *chs[n];
             OperatorState &o = ch.op[k];
@@ -304,7 +304,7 @@ static inline void run_operators(ChannelState *const *chs, const InstrumentDef *
                 o.phase = uint16_t(o.phase + step[n]);
             }
         }
-        #pragma GCC unroll 4
+#pragma GCC unroll 4
         for (int n = 0; n < N; ++n) {
             ChannelState &ch = *chs[n];
             OperatorState &o = ch.op[k];
@@ -319,14 +319,14 @@ static inline void run_operators(ChannelState *const *chs, const InstrumentDef *
             out[n] += o.output * VOICE_OP_SCALE * ch.op_gain[k];
         }
     }
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int n = 0; n < N; ++n) chs[n]->voice_out = out[n];
 }
 
 template <int N>
 static inline void render_fm(ChannelState *const *chs, const InstrumentDef *const *defs, const double *fs)
 {
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int n = 0; n < N; ++n) {
         ChannelState &ch = *chs[n];
         if (ch.prepared_def != defs[n]) prepare_instrument(ch, defs[n]);
@@ -335,7 +335,7 @@ static inline void render_fm(ChannelState *const *chs, const InstrumentDef *cons
 
     bool tiny = false;
     for (int k = 0; k < 4; ++k)
-        #pragma GCC unroll 4
+#pragma GCC unroll 4
         for (int n = 0; n < N; ++n) {
             ChannelState &ch = *chs[n];
             OperatorState &o = ch.op[k];

@@ -26,8 +26,7 @@ static double process_cpu_ms()
 // Reports the process CPU per iteration since `start` as all_cpu_ms.
 static void report_process_cpu(benchmark::State &state, double start)
 {
-    state.counters["all_cpu_ms"] =
-        benchmark::Counter((process_cpu_ms() - start) / double(state.iterations()));
+    state.counters["all_cpu_ms"] = benchmark::Counter((process_cpu_ms() - start) / double(state.iterations()));
 }
 
 static void picture()

@@ -40,7 +40,8 @@ int32_t lattice_noise(int32_t u, int32_t v, int32_t w)
     const int64_t fu = u & 255, fv = v & 255, fw = w & 255;
     auto r = [](int a, int b, int c) { return int64_t(lattice[a & 7][b & 15][c & 7]); };
     auto lerp_w = [&](int a, int b) { return (r(a, b, iw + 1) - r(a, b, iw)) * fw + r(a, b, iw) * 256; };
-    const int64_t k00 = lerp_w(iu, iv), k01 = lerp_w(iu, iv + 1), k10 = lerp_w(iu + 1, iv), k11 = lerp_w(iu + 1, iv + 1);
+    const int64_t k00 = lerp_w(iu, iv), k01 = lerp_w(iu, iv + 1), k10 = lerp_w(iu + 1, iv),
+                  k11 = lerp_w(iu + 1, iv + 1);
     const int64_t m0 = (k01 - k00) * fv + k00 * 256, m1 = (k11 - k10) * fv + k10 * 256;
     return int32_t(((m1 - m0) * fu + m0 * 256) >> 24);
 }
@@ -99,10 +100,8 @@ const TubeFrames &tube_frames(double radius)
 {
     static std::vector<std::pair<double, TubeFrames *>> made;
     for (auto &m : made)
-        if (m.first == radius)
-            return *m.second;
-    if (made.empty())
-        make_lattice();
+        if (m.first == radius) return *m.second;
+    if (made.empty()) make_lattice();
     TubeFrames *f = new TubeFrames;
     for (int i = 0; i < kFrames; ++i) {
         f->grid[i].resize(kTubeN * kTubeN * kTubeN);
@@ -145,8 +144,8 @@ void tube_counters(benchmark::State &state, TubeFrames &fr)
     state.counters["triangles"] = tris / kFrames;
     state.counters["quads"] = quads / kFrames;
     state.counters["vertices"] = verts / kFrames;
-    state.counters["per_crossed_cell"] =
-        benchmark::Counter(cells / kFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_crossed_cell"] = benchmark::Counter(
+        cells / kFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_TubePolygonizeSubdivide(benchmark::State &state)
@@ -220,6 +219,6 @@ void BM_BallsDirect(benchmark::State &state)
 }
 BENCHMARK(BM_BallsDirect)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -34,7 +34,8 @@ void projector_knobs(uint8_t mono)
 
 // One scene call as the timeline makes it, bracket included; t advances by
 // one frame of capture per iteration so the flowers and dust move.
-template <typename Draw> void run_frames(benchmark::State &state, double t0, Draw draw)
+template <typename Draw>
+void run_frames(benchmark::State &state, double t0, Draw draw)
 {
     double t = t0;
     for (auto _ : state) {

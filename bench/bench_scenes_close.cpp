@@ -22,7 +22,8 @@
 #include "tests/gl_window.h"
 
 // Runs frames of one scene from t0 for `span` seconds, round and round.
-template <typename Draw> static void frames(benchmark::State &state, double t0, double span, Draw draw)
+template <typename Draw>
+static void frames(benchmark::State &state, double t0, double span, Draw draw)
 {
     gl_window_open(true);
     double t = t0;

@@ -116,6 +116,6 @@ const bool registered = [] {
     return true;
 }();
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

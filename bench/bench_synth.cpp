@@ -107,8 +107,8 @@ const HeaviestOrder &heaviest_order()
 
 void set_realtime_counter(benchmark::State &state, double frames_per_iteration)
 {
-    state.counters["x_realtime"] = benchmark::Counter(frames_per_iteration / AUDIO_RATE_HZ,
-                                                      benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(frames_per_iteration / AUDIO_RATE_HZ, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_WholeSong(benchmark::State &state)

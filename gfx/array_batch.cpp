@@ -19,7 +19,7 @@ struct ArrayDraw {
 
 struct ArrayBatch {
     uint32_t attributes;
-    float normal[3], color[4], texcoord[2], texcoord1[3];  // the values given last
+    float normal[3], color[4], texcoord[2], texcoord1[3]; // the values given last
     int32_t vertex_count, draw_count;
     float positions[ARRAY_BATCH_MAX_VERTICES][3];
     float normals[ARRAY_BATCH_MAX_VERTICES][3];
@@ -52,7 +52,7 @@ constexpr Sequence sequence = make_sequence();
 // A display list merges consecutive primitives of these modes into one draw.
 bool merges(uint32_t mode) { return mode == GL_TRIANGLES || mode == GL_QUADS; }
 
-}  // namespace
+} // namespace
 
 void array_batch_begin(uint32_t attributes)
 {
@@ -147,8 +147,7 @@ void array_batch_end()
 
     for (int32_t d = 0; d < batch.draw_count; ++d) {
         const ArrayDraw &draw = batch.draws[d];
-        if (draw.count > 0)
-            glDrawElements(draw.mode, draw.count, GL_UNSIGNED_INT, sequence.index + draw.first);
+        if (draw.count > 0) glDrawElements(draw.mode, draw.count, GL_UNSIGNED_INT, sequence.index + draw.first);
     }
 
     glDisableClientState(GL_VERTEX_ARRAY);

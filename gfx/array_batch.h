@@ -37,9 +37,9 @@ inline constexpr int32_t ARRAY_BATCH_MAX_DRAWS = 256;
 // Attributes a batch's vertices carry besides the position.
 enum ArrayAttribute : uint32_t {
     ARRAY_NORMAL = 1,
-    ARRAY_COLOR = 2,      // RGBA
-    ARRAY_TEXCOORD = 4,   // (s, t) of texture set 0
-    ARRAY_TEXCOORD1 = 8,  // (s, t, r) of texture set 1
+    ARRAY_COLOR = 2,     // RGBA
+    ARRAY_TEXCOORD = 4,  // (s, t) of texture set 0
+    ARRAY_TEXCOORD1 = 8, // (s, t, r) of texture set 1
 };
 
 void array_batch_begin(uint32_t attributes);

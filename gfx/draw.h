@@ -36,8 +36,8 @@ int32_t rand_next();
 
 // Draws all triangles in one GL_TRIANGLES batch, then all quads in one GL_QUADS
 // batch, translated by offset (modelview pushed and popped). Indices are into verts.
-void draw_indexed_mesh(const Vec3 &offset, const MeshVertex *verts, int32_t tri_count,
-                       const int32_t *tris, int32_t quad_count, const int32_t *quads);
+void draw_indexed_mesh(const Vec3 &offset, const MeshVertex *verts, int32_t tri_count, const int32_t *tris,
+                       int32_t quad_count, const int32_t *quads);
 
 // The projection every scene's camera uses: the matrices reset, then a
 // perspective of fovy_deg degrees (vertical), aspect (SCREEN_ASPECT or

@@ -37,7 +37,8 @@ static bool has_extension(const char *extensions, const char *name)
 }
 
 // The entry point `name` of `extension`, or the end of the program.
-template <typename F> static F require(GlLookup lookup, const char *extension, const char *name)
+template <typename F>
+static F require(GlLookup lookup, const char *extension, const char *name)
 {
     void (*f)() = lookup(name);
     if (f == nullptr) missing(extension);
@@ -59,7 +60,4 @@ void gl_ext_require(const char *extensions, GlLookup lookup)
     gl_ext = e;
 }
 
-void gl_ext_load()
-{
-    gl_ext_require(reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS)), gl_ext_driver_lookup);
-}
+void gl_ext_load() { gl_ext_require(reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS)), gl_ext_driver_lookup); }

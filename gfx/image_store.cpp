@@ -23,7 +23,7 @@ namespace {
 struct ImageEntry {
     const char *key;
     int32_t width, height;
-    uint32_t offset;  // bytes from the start of the blob
+    uint32_t offset; // bytes from the start of the blob
 };
 
 constexpr ImageEntry IMAGE_TABLE[] = {
@@ -34,7 +34,8 @@ inline constexpr size_t IMAGE_STORE_KEYS = 23;
 static_assert(std::size(IMAGE_TABLE) == IMAGE_STORE_KEYS, "the recipes must define every keyed image");
 
 // Width a multiple of 4 keeps every row 4-byte aligned for GL's default unpack alignment.
-constexpr bool widths_are_aligned() {
+constexpr bool widths_are_aligned()
+{
     for (const ImageEntry &e : IMAGE_TABLE)
         if (e.width <= 0 || e.height <= 0 || e.width % 4 != 0) return false;
     return true;
@@ -43,19 +44,21 @@ static_assert(widths_are_aligned(), "image widths must be positive multiples of 
 
 // Looks the key up through the registered routine; ends the process with
 // status 2 (and no message) when there is no routine or no such key.
-const uint8_t *lookup_or_exit(const char *key, int32_t *width, int32_t *height) {
+const uint8_t *lookup_or_exit(const char *key, int32_t *width, int32_t *height)
+{
     const uint8_t *pixels = nullptr;
     int32_t stride = 0;
     if (!ImageDecoder || ImageDecoder(&pixels, width, height, &stride, key) != 0) std::exit(2);
     return pixels;
 }
 
-}  // namespace
+} // namespace
 
 ImageLookupFn ImageDecoder = nullptr;
 
 int builtin_image_lookup(const uint8_t **pixels_out, int32_t *width_out, int32_t *height_out, int32_t *stride_out,
-                         const char *key) {
+                         const char *key)
+{
     if (!key) return 1;
     for (const ImageEntry &e : IMAGE_TABLE) {
         // strcmp is exact byte equality up to and including the terminating NUL.
@@ -69,7 +72,8 @@ int builtin_image_lookup(const uint8_t **pixels_out, int32_t *width_out, int32_t
     return 1;
 }
 
-void upload_rect_image(uint32_t texture, const char *key, int32_t *width_out, int32_t *height_out) {
+void upload_rect_image(uint32_t texture, const char *key, int32_t *width_out, int32_t *height_out)
+{
     glBindTexture(GL_TEXTURE_RECTANGLE, texture);
     int32_t w = 0, h = 0;
     const uint8_t *pixels = lookup_or_exit(key, &w, &h);
@@ -79,7 +83,8 @@ void upload_rect_image(uint32_t texture, const char *key, int32_t *width_out, in
     *height_out = h;
 }
 
-void upload_mipmapped_image(uint32_t texture, const char *key) {
+void upload_mipmapped_image(uint32_t texture, const char *key)
+{
     glBindTexture(GL_TEXTURE_2D, texture);
     int32_t w = 0, h = 0;
     const uint8_t *pixels = lookup_or_exit(key, &w, &h);

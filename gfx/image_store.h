@@ -12,14 +12,14 @@
 
 // Returns 0 and fills the outputs for a known key (exact, case-sensitive
 // match); returns 1 for any other key and writes nothing.
-using ImageLookupFn = int (*)(const uint8_t **pixels_out, int32_t *width_out, int32_t *height_out,
-                              int32_t *stride_out, const char *key);
+using ImageLookupFn = int (*)(const uint8_t **pixels_out, int32_t *width_out, int32_t *height_out, int32_t *stride_out,
+                              const char *key);
 
 // Null until the precalculation stores builtin_image_lookup in it.
 extern ImageLookupFn ImageDecoder;
 
-int builtin_image_lookup(const uint8_t **pixels_out, int32_t *width_out, int32_t *height_out,
-                         int32_t *stride_out, const char *key);
+int builtin_image_lookup(const uint8_t **pixels_out, int32_t *width_out, int32_t *height_out, int32_t *stride_out,
+                         const char *key);
 
 // Binds texture to GL_TEXTURE_RECTANGLE, defines level 0 from the keyed image
 // (RGB), sets linear minification and reports the size. Exits with status 2
@@ -36,16 +36,16 @@ extern "C" const unsigned char quill_title_logo[];
 
 // Unkeyed pictures that their scenes read directly: raw RGB, 3 bytes per
 // pixel, first stored row at the bottom (texture row 0), no header.
-inline constexpr int32_t REEL_IMAGE_SIZE = 128;        // spoked reel disc on black
+inline constexpr int32_t REEL_IMAGE_SIZE = 128; // spoked reel disc on black
 extern "C" const unsigned char quill_reel_image[];
-inline constexpr int32_t FLOWER_IMAGE_SIZE = 64;       // white flower, yellow centre, on black
+inline constexpr int32_t FLOWER_IMAGE_SIZE = 64; // white flower, yellow centre, on black
 extern "C" const unsigned char quill_flower_image[];
-inline constexpr int32_t CORNER_MASK_SIZE = 64;        // soft dark shape with a bumpy edge on white
+inline constexpr int32_t CORNER_MASK_SIZE = 64; // soft dark shape with a bumpy edge on white
 extern "C" const unsigned char quill_corner_mask_image[];
-inline constexpr int32_t SUBTITLE_IMAGE_WIDTH = 336;   // one line of white text on black
+inline constexpr int32_t SUBTITLE_IMAGE_WIDTH = 336; // one line of white text on black
 inline constexpr int32_t SUBTITLE_IMAGE_HEIGHT = 16;
 extern "C" const unsigned char quill_subtitle_image[];
-inline constexpr int32_t SIGNATURE_IMAGE_WIDTH = 256;  // the crew's name, white on black, typed in eight 32 x 28 cells
+inline constexpr int32_t SIGNATURE_IMAGE_WIDTH = 256; // the crew's name, white on black, typed in eight 32 x 28 cells
 inline constexpr int32_t SIGNATURE_IMAGE_HEIGHT = 28;
 extern "C" const unsigned char quill_signature_image[];
 

@@ -36,15 +36,13 @@ namespace {
     std::exit(1);
 }
 
-template <typename T> inline T edge_t(T v0, T v1, T iso)
+template <typename T>
+inline T edge_t(T v0, T v1, T iso)
 {
     const T t = (iso - v0) / (v1 - v0);
-    if (t >= T(0) && t <= T(1))
-        return t;
-    if (v1 == v0)
-        return T(0.5);
-    if (t != t)
-        return std::isinf(v0) && !std::isinf(v1) ? T(1) : T(0.5);
+    if (t >= T(0) && t <= T(1)) return t;
+    if (v1 == v0) return T(0.5);
+    if (t != t) return std::isinf(v0) && !std::isinf(v1) ? T(1) : T(0.5);
     return t > T(1) ? T(1) : T(0);
 }
 
@@ -63,8 +61,7 @@ void edge_offsets(int32_t m, int32_t off[12])
 
 void check_grid(int32_t n, int32_t max_n)
 {
-    if (n > max_n)
-        die("MAXGRID\n");
+    if (n > max_n) die("MAXGRID\n");
 }
 
 // Cube code of cell (a, b, c) from the four sample rows around it, c the index
@@ -72,10 +69,9 @@ void check_grid(int32_t n, int32_t max_n)
 template <typename S>
 inline unsigned cube_code(const S *r00, const S *r10, const S *r01, const S *r11, int32_t c)
 {
-    return unsigned(r00[c + 1].below != 0) | unsigned(r10[c + 1].below != 0) << 1 |
-           unsigned(r10[c].below != 0) << 2 | unsigned(r00[c].below != 0) << 3 |
-           unsigned(r01[c + 1].below != 0) << 4 | unsigned(r11[c + 1].below != 0) << 5 |
-           unsigned(r11[c].below != 0) << 6 | unsigned(r01[c].below != 0) << 7;
+    return unsigned(r00[c + 1].below != 0) | unsigned(r10[c + 1].below != 0) << 1 | unsigned(r10[c].below != 0) << 2 |
+           unsigned(r00[c].below != 0) << 3 | unsigned(r01[c + 1].below != 0) << 4 |
+           unsigned(r11[c + 1].below != 0) << 5 | unsigned(r11[c].below != 0) << 6 | unsigned(r01[c].below != 0) << 7;
 }
 
 // The first pass, shared by both polygonizers: codes every cell, keeps the
@@ -125,7 +121,7 @@ void vertex_pass(Sample *grid, int32_t n, Real iso, const V &origin, const V &st
     }
 }
 
-}  // namespace
+} // namespace
 
 void polygonize_indexed(GridSample *grid, int32_t n, float iso, const Vec3f &origin, const Vec3f &step)
 {
@@ -133,8 +129,7 @@ void polygonize_indexed(GridSample *grid, int32_t n, float iso, const Vec3f &ori
     SubdivMesh &mesh = subdiv_mesh;
     mesh.vertex_count = 0;
     mesh.face_count = 0;
-    if (n < 2)
-        return;
+    if (n < 2) return;
     const int32_t m = n - 1;
     EdgeVertexSlot *slots = mc_edge_cache.slots;
 
@@ -151,8 +146,7 @@ void polygonize_indexed(GridSample *grid, int32_t n, float iso, const Vec3f &ori
             const EdgeVertexSlot *cell = slots + ((a * m + b) * m) * 3;
             for (int32_t c = 0; c + 2 < n; ++c, cell += 3) {
                 const unsigned code = row[c].cube_code;
-                if (code == 0 || code == 255)
-                    continue;
+                if (code == 0 || code == 255) continue;
                 const int8_t *tri = mc_triangle_table[code];
                 for (int i = 0; tri[i] >= 0; i += 3)
                     subdiv_add_triangle(cell[off[tri[i]]].vertex, cell[off[tri[i + 1]]].vertex,
@@ -167,8 +161,7 @@ void polygonize_direct(GridSampleD *grid, int32_t n, double iso, const Vec3 &ori
     check_grid(n, MC_DIRECT_MAX_GRID_N);
     DirectTriangles &out = mc_direct_triangles;
     out.count = 0;
-    if (n < 2)
-        return;
+    if (n < 2) return;
     const int32_t m = n - 1;
     EdgeVertexSlotD *slots = mc_direct_cache.slots;
 
@@ -185,8 +178,7 @@ void polygonize_direct(GridSampleD *grid, int32_t n, double iso, const Vec3 &ori
             const int32_t base = ((a * m + b) * m) * 3;
             for (int32_t c = 0; c + 2 < n; ++c) {
                 const unsigned code = row[c].cube_code;
-                if (code == 0 || code == 255)
-                    continue;
+                if (code == 0 || code == 255) continue;
                 const int32_t cell = base + c * 3;
                 const int8_t *tri = mc_triangle_table[code];
                 for (int i = 0; tri[i] >= 0; i += 3) {

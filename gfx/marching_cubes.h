@@ -49,13 +49,13 @@ inline constexpr int32_t MC_DIRECT_MAX_GRID_N = 21;
 inline constexpr int32_t MC_MAX_CELLS = (MC_MAX_GRID_N - 1) * (MC_MAX_GRID_N - 1) * (MC_MAX_GRID_N - 1);
 inline constexpr int32_t MC_DIRECT_MAX_CELLS =
     (MC_DIRECT_MAX_GRID_N - 1) * (MC_DIRECT_MAX_GRID_N - 1) * (MC_DIRECT_MAX_GRID_N - 1);
-inline constexpr int32_t MC_DIRECT_MAX_TRIANGLES = 8000;  // the count may reach 7999
+inline constexpr int32_t MC_DIRECT_MAX_TRIANGLES = 8000; // the count may reach 7999
 
 // One grid sample, single precision (indexed form).
 struct GridSample {
     float value;
-    uint8_t below;      // 1: below the iso level (the caller may also force it)
-    uint8_t cube_code;  // written by the polygonizer for the cell based here
+    uint8_t below;     // 1: below the iso level (the caller may also force it)
+    uint8_t cube_code; // written by the polygonizer for the cell based here
 };
 static_assert(sizeof(GridSample) == 8);
 
@@ -69,9 +69,9 @@ static_assert(sizeof(GridSampleD) == 16);
 
 // Indexed form: the vertex made on one owned edge.
 struct EdgeVertexSlot {
-    uint8_t flag;    // 1 once a vertex exists on this edge in the current call
-    int32_t vertex;  // index in subdiv_mesh.vertices
-    float t;         // position along the edge, 0 at the owning sample
+    uint8_t flag;   // 1 once a vertex exists on this edge in the current call
+    int32_t vertex; // index in subdiv_mesh.vertices
+    float t;        // position along the edge, 0 at the owning sample
 };
 static_assert(sizeof(EdgeVertexSlot) == 12);
 
@@ -86,7 +86,7 @@ struct EdgeVertexSlotD {
     uint8_t flag;
     double t;
     Vec3 position;
-    Vec3 normal;  // unit length after polygonize_direct (zero if no triangle with area uses it)
+    Vec3 normal; // unit length after polygonize_direct (zero if no triangle with area uses it)
 };
 static_assert(sizeof(EdgeVertexSlotD) == 64);
 
@@ -97,7 +97,7 @@ struct EdgeCacheD {
 // Direct form output: triangles as references to slots of mc_direct_cache.
 struct DirectTriangles {
     int32_t count;
-    int32_t tri[MC_DIRECT_MAX_TRIANGLES][3];  // the last row is scratch for overflow
+    int32_t tri[MC_DIRECT_MAX_TRIANGLES][3]; // the last row is scratch for overflow
 };
 
 extern EdgeCache mc_edge_cache;

@@ -49,12 +49,9 @@ const std::array<StaticModel, MODEL_COUNT> &models()
     return table;
 }
 
-}  // namespace
+} // namespace
 
-const StaticModel &static_model(ModelId id)
-{
-    return models()[id];
-}
+const StaticModel &static_model(ModelId id) { return models()[id]; }
 
 // First of MODEL_COUNT consecutive lists; 0 until compiled.
 static GLuint model_lists;
@@ -79,8 +76,6 @@ void static_models_compile()
 
 void draw_static_model(ModelId id)
 {
-    if (model_lists != 0)
-        glCallList(model_lists + id);
-    else
-        draw_model_immediate(id);
+    if (model_lists != 0) glCallList(model_lists + id);
+    else draw_model_immediate(id);
 }

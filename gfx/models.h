@@ -44,16 +44,16 @@ enum ModelId : uint8_t {
 };
 
 struct StaticModel {
-    const char *name;     // file name of its OBJ export, e.g. "reel_arm_rear"
-    Vec3 translation;     // added to every vertex when drawn
+    const char *name; // file name of its OBJ export, e.g. "reel_arm_rear"
+    Vec3 translation; // added to every vertex when drawn
     int32_t vertex_count;
     int32_t tri_count;
     int32_t quad_count;
-    const MeshVertex *vertices;     // local coordinates; normals of unit length
-    const int32_t *tris;            // 3 vertex indices per triangle, counter-clockwise outside
-    const int32_t *quads;           // 4 vertex indices per quad, counter-clockwise outside
-    const double *quad_texcoords;   // 8 per quad, (s, t) for each corner in quad order;
-                                    // the projector body only, nullptr elsewhere
+    const MeshVertex *vertices;   // local coordinates; normals of unit length
+    const int32_t *tris;          // 3 vertex indices per triangle, counter-clockwise outside
+    const int32_t *quads;         // 4 vertex indices per quad, counter-clockwise outside
+    const double *quad_texcoords; // 8 per quad, (s, t) for each corner in quad order;
+                                  // the projector body only, nullptr elsewhere
 };
 
 // The model's record; valid for the whole run.

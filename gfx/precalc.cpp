@@ -36,10 +36,7 @@ uint32_t fur_shell_tex[PRECALC_FUR_LAYERS + 1];
 static_assert(sizeof(FurBlade) == 64);
 static_assert(FUR_LAYER_SIZE * 4 == FUR_MAP_SIZE, "layer windows step 4 map cells");
 
-static int wrap_map(int v)
-{
-    return ((v % FUR_MAP_SIZE) + FUR_MAP_SIZE) % FUR_MAP_SIZE;
-}
+static int wrap_map(int v) { return ((v % FUR_MAP_SIZE) + FUR_MAP_SIZE) % FUR_MAP_SIZE; }
 
 void fur_init_blades(FurWork *w)
 {

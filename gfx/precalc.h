@@ -14,9 +14,9 @@
 
 inline constexpr int PRECALC_FUR_LAYERS = 16;
 inline constexpr int FUR_BLADES = 1600;
-inline constexpr int FUR_MAP_SIZE = 256;   // coverage map, wraps in both directions
-inline constexpr int FUR_LAYER_SIZE = 64;  // shell layer image
-inline constexpr int FUR_FIN_WIDTH = 64;   // fin strip: one row per layer
+inline constexpr int FUR_MAP_SIZE = 256;  // coverage map, wraps in both directions
+inline constexpr int FUR_LAYER_SIZE = 64; // shell layer image
+inline constexpr int FUR_FIN_WIDTH = 64;  // fin strip: one row per layer
 
 // Entry 0: 64x16 fin strip; entries 1..16: 64x64 shell layers, base to tip.
 // GL_TEXTURE_2D alpha textures with full mipmap chains.
@@ -25,7 +25,7 @@ extern uint32_t fur_shell_tex[PRECALC_FUR_LAYERS + 1];
 // One blade of the simulation: a splat that drifts with constant
 // acceleration and shrinks by 1 % per layer.
 struct FurBlade {
-    double x, y;   // map cells; wrap modulo FUR_MAP_SIZE when splatted
+    double x, y; // map cells; wrap modulo FUR_MAP_SIZE when splatted
     double vx, vy;
     double ax, ay; // ((n mod 1000) - 500) * 0.00112, so -0.56 .. 0.55888
     double radius; // 2.0 at start, times 0.99 per layer
@@ -34,10 +34,10 @@ struct FurBlade {
 
 struct FurWork {
     FurBlade blade[FUR_BLADES];
-    uint8_t coverage[FUR_MAP_SIZE][FUR_MAP_SIZE];     // [row][column]
-    uint8_t layer[FUR_LAYER_SIZE][FUR_LAYER_SIZE];    // last layer built, row-major
-    uint8_t fin[PRECALC_FUR_LAYERS][FUR_FIN_WIDTH];   // row L-1: first columns of layer L
-    int32_t splatted;                                 // blades drawn into the last layer
+    uint8_t coverage[FUR_MAP_SIZE][FUR_MAP_SIZE];   // [row][column]
+    uint8_t layer[FUR_LAYER_SIZE][FUR_LAYER_SIZE];  // last layer built, row-major
+    uint8_t fin[PRECALC_FUR_LAYERS][FUR_FIN_WIDTH]; // row L-1: first columns of layer L
+    int32_t splatted;                               // blades drawn into the last layer
 };
 
 // Resets the shared random generator to 0 and places the blades, four draws

@@ -38,8 +38,7 @@ inline int32_t push_vertex(float x, float y, float z)
 {
     SubdivMesh &m = subdiv_mesh;
     const int32_t i = m.vertex_count;
-    if (i + 1 >= SUBDIV_MAX_VERTICES)
-        die("MAXVERTICES\n");
+    if (i + 1 >= SUBDIV_MAX_VERTICES) die("MAXVERTICES\n");
     SubdivVertex &v = m.vertices[i];
     v.position = {x, y, z};
     v.normal = {0.0f, 0.0f, 0.0f};
@@ -52,8 +51,7 @@ inline int32_t push_vertex(float x, float y, float z)
 
 inline void push_face_ref(SubdivVertex &v, int32_t f)
 {
-    if (v.face_count >= SUBDIV_MAX_FACES_PER_VERTEX)
-        die("MAXFPV\n");
+    if (v.face_count >= SUBDIV_MAX_FACES_PER_VERTEX) die("MAXFPV\n");
     v.faces[v.face_count++] = f;
 }
 
@@ -81,12 +79,9 @@ void link_faces()
             }
             if (e < 0) {
                 SubdivVertex &vl = m.vertices[lo];
-                if (edge_count >= SUBDIV_MAX_EDGES)
-                    die("MAXEDGES\n");
-                if (vh.edge_hi_count >= SUBDIV_MAX_EDGES_PER_END)
-                    die("MAXEPV(1)\n");
-                if (vl.edge_lo_count >= SUBDIV_MAX_EDGES_PER_END)
-                    die("MAXEPV(2)\n");
+                if (edge_count >= SUBDIV_MAX_EDGES) die("MAXEDGES\n");
+                if (vh.edge_hi_count >= SUBDIV_MAX_EDGES_PER_END) die("MAXEPV(1)\n");
+                if (vl.edge_lo_count >= SUBDIV_MAX_EDGES_PER_END) die("MAXEPV(2)\n");
                 e = edge_count++;
                 SubdivEdge &edge = m.edges[e];
                 edge.face_count = 0;
@@ -97,8 +92,7 @@ void link_faces()
             }
             face.edges[k] = e;
             SubdivEdge &edge = m.edges[e];
-            if (edge.face_count >= 2)
-                die("More than two faces to an edge!\n");
+            if (edge.face_count >= 2) die("More than two faces to an edge!\n");
             edge.faces[edge.face_count++] = f;
         }
     }
@@ -107,7 +101,7 @@ void link_faces()
 
 inline Vec3f sub(const Vec3f &a, const Vec3f &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
-}  // namespace
+} // namespace
 
 void subdiv_reset()
 {
@@ -163,8 +157,7 @@ void accumulate_normals()
     for (int32_t f = 0; f < m.face_count; ++f) {
         const SubdivFace &face = m.faces[f];
         const int n = face.corner_count;
-        if (n == 0)
-            continue;
+        if (n == 0) continue;
         const Vec3f &p0 = m.vertices[face.corners[0]].position;
         const Vec3f d1 = sub(m.vertices[face.corners[1]].position, p0);
         const Vec3f d2 = sub(m.vertices[face.corners[2]].position, p0);
@@ -200,8 +193,7 @@ void catmull_clark_step()
     for (int32_t f = 0; f < f0; ++f) {
         SubdivFace &face = m.faces[f];
         const int n = face.corner_count;
-        if (n == 0)
-            continue;
+        if (n == 0) continue;
         Vec3f s = {0.0f, 0.0f, 0.0f};
         for (int k = 0; k < n; ++k) {
             const Vec3f &p = m.vertices[face.corners[k]].position;
@@ -249,16 +241,14 @@ void catmull_clark_step()
         int live = 0;
         for (int i = 0; i < vx.face_count; ++i) {
             const SubdivFace &face = m.faces[vx.faces[i]];
-            if (face.corner_count == 0)
-                continue;
+            if (face.corner_count == 0) continue;
             const Vec3f &fp = m.vertices[face.face_point].position;
             fs.x += fp.x;
             fs.y += fp.y;
             fs.z += fp.z;
             ++live;
         }
-        if (m_edges == 0 || live == 0)
-            continue;
+        if (m_edges == 0 || live == 0) continue;
         const float inv_live = 1.0f / static_cast<float>(live);
         const float mf = static_cast<float>(m_edges);
         const float inv_m = 1.0f / mf;
@@ -275,8 +265,7 @@ void catmull_clark_step()
     for (int32_t f = 0; f < f0; ++f) {
         SubdivFace &face = m.faces[f];
         const int n = face.corner_count;
-        if (n == 0)
-            continue;
+        if (n == 0) continue;
         const int32_t fp = face.face_point;
         for (int k = 0; k < n; ++k) {
             const int32_t corner = face.corners[k];
@@ -292,8 +281,7 @@ void catmull_clark_step()
             push_face_ref(m.vertices[corner], q);
             push_face_ref(m.vertices[ep_next], q);
             push_face_ref(m.vertices[fp], q);
-            if (++m.face_count >= SUBDIV_MAX_FACES)
-                die("MAXFACES\n");
+            if (++m.face_count >= SUBDIV_MAX_FACES) die("MAXFACES\n");
         }
         face.corner_count = 0;
     }

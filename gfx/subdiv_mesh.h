@@ -31,10 +31,10 @@
 
 #include "gfx/vec.h"
 
-inline constexpr int32_t SUBDIV_MAX_VERTICES = 100000;  // the count may reach 99999
-inline constexpr int32_t SUBDIV_MAX_FACES = 140000;     // the count may reach 139999
+inline constexpr int32_t SUBDIV_MAX_VERTICES = 100000; // the count may reach 99999
+inline constexpr int32_t SUBDIV_MAX_FACES = 140000;    // the count may reach 139999
 inline constexpr int32_t SUBDIV_MAX_EDGES = 80000;
-inline constexpr int32_t SUBDIV_MAX_EDGES_PER_END = 32;  // per list: high, low
+inline constexpr int32_t SUBDIV_MAX_EDGES_PER_END = 32; // per list: high, low
 inline constexpr int32_t SUBDIV_MAX_FACES_PER_VERTEX = 64;
 
 // A mesh vertex. The counts and the head of the face list share the first
@@ -42,33 +42,33 @@ inline constexpr int32_t SUBDIV_MAX_FACES_PER_VERTEX = 64;
 // position and a couple of faces (face and edge points) cost one line each.
 struct alignas(64) SubdivVertex {
     Vec3f position;
-    Vec3f normal;            // unnormalized sum of the normals of the live faces around it
-    uint16_t edge_hi_count;  // entries used in edges_hi
-    uint16_t edge_lo_count;  // entries used in edges_lo
-    uint16_t face_count;     // entries used in faces
+    Vec3f normal;           // unnormalized sum of the normals of the live faces around it
+    uint16_t edge_hi_count; // entries used in edges_hi
+    uint16_t edge_lo_count; // entries used in edges_lo
+    uint16_t face_count;    // entries used in faces
     uint16_t pad;
-    int32_t faces[SUBDIV_MAX_FACES_PER_VERTEX];     // faces using this vertex, in append order
-    int32_t edges_hi[SUBDIV_MAX_EDGES_PER_END];     // edges whose larger endpoint is this vertex
-    int32_t edges_lo[SUBDIV_MAX_EDGES_PER_END];     // edges whose smaller endpoint is this vertex
+    int32_t faces[SUBDIV_MAX_FACES_PER_VERTEX]; // faces using this vertex, in append order
+    int32_t edges_hi[SUBDIV_MAX_EDGES_PER_END]; // edges whose larger endpoint is this vertex
+    int32_t edges_lo[SUBDIV_MAX_EDGES_PER_END]; // edges whose smaller endpoint is this vertex
 };
 static_assert(sizeof(SubdivVertex) == 576);
 
 struct SubdivFace {
-    uint16_t corner_count;  // 3 triangle, 4 quad, 0 no longer part of the mesh
+    uint16_t corner_count; // 3 triangle, 4 quad, 0 no longer part of the mesh
     uint16_t pad;
-    int32_t corners[4];  // vertex indices in winding order; the first corner_count used
-    int32_t face_point;  // vertex index of the face point (set by catmull_clark_step)
-    int32_t edges[4];    // slot k: edge from corner k to corner (k + 1) mod corner_count
+    int32_t corners[4]; // vertex indices in winding order; the first corner_count used
+    int32_t face_point; // vertex index of the face point (set by catmull_clark_step)
+    int32_t edges[4];   // slot k: edge from corner k to corner (k + 1) mod corner_count
 };
 static_assert(sizeof(SubdivFace) == 40);
 
 struct SubdivEdge {
-    uint16_t face_count;  // 0, 1 or 2
+    uint16_t face_count; // 0, 1 or 2
     uint16_t pad;
-    int32_t hi;  // larger endpoint index
-    int32_t lo;  // smaller endpoint index
+    int32_t hi; // larger endpoint index
+    int32_t lo; // smaller endpoint index
     int32_t faces[2];
-    int32_t edge_point;  // vertex index of the edge point (set by catmull_clark_step)
+    int32_t edge_point; // vertex index of the edge point (set by catmull_clark_step)
 };
 static_assert(sizeof(SubdivEdge) == 24);
 
@@ -77,7 +77,7 @@ struct SubdivMesh {
     int32_t face_count;
     int32_t edge_count;
     SubdivVertex vertices[SUBDIV_MAX_VERTICES];
-    SubdivFace faces[SUBDIV_MAX_FACES];  // the last slot is scratch for subdiv_add_triangle
+    SubdivFace faces[SUBDIV_MAX_FACES]; // the last slot is scratch for subdiv_add_triangle
     SubdivEdge edges[SUBDIV_MAX_EDGES];
 };
 

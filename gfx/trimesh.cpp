@@ -14,7 +14,7 @@ namespace {
     std::exit(1);
 }
 
-}  // namespace
+} // namespace
 
 void trimesh_reset()
 {
@@ -26,8 +26,7 @@ void trimesh_reset()
 int32_t trimesh_add_vertex(const Vec3 &position, double s, double t)
 {
     const int32_t i = tri_mesh.vertex_count;
-    if (i + 1 >= TRIMESH_MAX_VERTICES)
-        die("maxvertex\n");
+    if (i + 1 >= TRIMESH_MAX_VERTICES) die("maxvertex\n");
     TriMeshVertex &v = tri_mesh.vertices[i];
     v.position = position;
     v.normal = {0.0, 0.0, 0.0};
@@ -41,8 +40,7 @@ int32_t trimesh_add_vertex(const Vec3 &position, double s, double t)
 int32_t trimesh_add_face(int32_t a, int32_t b, int32_t c, int32_t flag)
 {
     const int32_t i = tri_mesh.face_count;
-    if (i + 1 >= TRIMESH_MAX_FACES)
-        die("maxface\n");
+    if (i + 1 >= TRIMESH_MAX_FACES) die("maxface\n");
     TriMeshFace &f = tri_mesh.faces[i];
     f.corners[0] = a;
     f.corners[1] = b;
@@ -56,8 +54,7 @@ int32_t trimesh_add_face(int32_t a, int32_t b, int32_t c, int32_t flag)
 int32_t trimesh_add_line(int32_t a, int32_t b)
 {
     const int32_t i = tri_mesh.line_count;
-    if (i + 1 >= TRIMESH_MAX_LINES)
-        die("maxedge\n");
+    if (i + 1 >= TRIMESH_MAX_LINES) die("maxedge\n");
     tri_mesh.lines[i].v[0] = a;
     tri_mesh.lines[i].v[1] = b;
     tri_mesh.line_count = i + 1;
@@ -79,8 +76,7 @@ void trimesh_finish()
         vec_cross(&face.normal, {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z}, {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z});
         for (int k = 0; k < 3; ++k) {
             TriMeshVertex &v = m.vertices[face.corners[k]];
-            if (v.face_count >= TRIMESH_MAX_FACES_PER_VERTEX)
-                die("maxfpv\n");
+            if (v.face_count >= TRIMESH_MAX_FACES_PER_VERTEX) die("maxfpv\n");
             v.faces[v.face_count++] = f;
         }
     }
@@ -94,7 +90,6 @@ void trimesh_finish()
             v.normal.y += n.y;
             v.normal.z += n.z;
         }
-        if (v.normal.x != 0.0 || v.normal.y != 0.0 || v.normal.z != 0.0)
-            vec_normalize(&v.normal);
+        if (v.normal.x != 0.0 || v.normal.y != 0.0 || v.normal.z != 0.0) vec_normalize(&v.normal);
     }
 }

@@ -16,23 +16,23 @@
 
 #include "gfx/vec.h"
 
-inline constexpr int32_t TRIMESH_MAX_VERTICES = 1000;  // the count may reach 999
-inline constexpr int32_t TRIMESH_MAX_FACES = 1600;     // 1599
-inline constexpr int32_t TRIMESH_MAX_LINES = 1800;     // 1799
+inline constexpr int32_t TRIMESH_MAX_VERTICES = 1000; // the count may reach 999
+inline constexpr int32_t TRIMESH_MAX_FACES = 1600;    // 1599
+inline constexpr int32_t TRIMESH_MAX_LINES = 1800;    // 1799
 inline constexpr int32_t TRIMESH_MAX_FACES_PER_VERTEX = 6;
 
 struct TriMeshVertex {
     Vec3 position;
-    Vec3 normal;  // unit after trimesh_finish; zero for a vertex no face with area uses
+    Vec3 normal; // unit after trimesh_finish; zero for a vertex no face with area uses
     int32_t faces[TRIMESH_MAX_FACES_PER_VERTEX];
     int32_t face_count;
-    double s, t;  // texture coordinates
+    double s, t; // texture coordinates
 };
 
 struct TriMeshFace {
     int32_t corners[3];
-    Vec3 normal;   // (P1 - P0) x (P2 - P0): length twice the area
-    int32_t flag;  // the scene's own marker
+    Vec3 normal;  // (P1 - P0) x (P2 - P0): length twice the area
+    int32_t flag; // the scene's own marker
 };
 
 // A line to be drawn between two vertices.

@@ -87,9 +87,9 @@ const char *const blob_greeting_keys[BLOB_GREETINGS] = {
 };
 
 struct GreetingSlot {
-    uint32_t texture;  // rectangle texture
+    uint32_t texture; // rectangle texture
     int32_t width, height;
-    uint32_t outline;  // luminance rectangle texture, OUTLINE_PAD texels wider on every side
+    uint32_t outline; // luminance rectangle texture, OUTLINE_PAD texels wider on every side
 };
 static GreetingSlot greetings[BLOB_GREETINGS];
 
@@ -101,7 +101,7 @@ static GreetingSlot greetings[BLOB_GREETINGS];
 static constexpr int32_t OUTLINE_RADIUS = 8;
 static constexpr int32_t OUTLINE_BLUR_PASSES = 2;
 static constexpr int32_t OUTLINE_PAD = 14;
-static constexpr uint8_t OUTLINE_INK = 8;  // picture values from here on cast an outline
+static constexpr uint8_t OUTLINE_INK = 8; // picture values from here on cast an outline
 static constexpr int32_t OUTLINE_MAX_W = BLOB_LOGO_MAX_WIDTH + 2 * OUTLINE_PAD;
 static constexpr int32_t OUTLINE_MAX_H = BLOB_LOGO_MAX_HEIGHT + 2 * OUTLINE_PAD;
 static_assert(OUTLINE_PAD % 2 == 0 && OUTLINE_PAD >= OUTLINE_RADIUS + 2 * OUTLINE_BLUR_PASSES);
@@ -323,8 +323,7 @@ void blob_draw_quads()
     int32_t n = 0;
     for (int32_t f = 0; f < m.face_count; ++f) {
         const SubdivFace &face = m.faces[f];
-        if (face.corner_count != 4)
-            continue;
+        if (face.corner_count != 4) continue;
         for (int k : corner_order) {
             const SubdivVertex &v = m.vertices[face.corners[k]];
             blob_triangle_position[n] = v.position;
@@ -423,8 +422,7 @@ static void draw_greetings(double u)
         glVertex3d(x - hw, y + hh, 0.0);
         glEnd();
     }
-    if (fog)
-        glEnable(GL_FOG);
+    if (fog) glEnable(GL_FOG);
     glBlendFunc(GL_ONE, GL_ONE);
     glColor3d(0.4, 0.4, 0.4);
     for (int32_t i = 0; i < BLOB_GREETINGS; ++i) {

@@ -12,8 +12,8 @@
 
 #include "gfx/marching_cubes.h"
 
-inline constexpr int32_t BLOB_GRID_N = 33;        // samples per axis
-inline constexpr int32_t BLOB_GREETINGS = 16;     // logo slots
+inline constexpr int32_t BLOB_GRID_N = 33;    // samples per axis
+inline constexpr int32_t BLOB_GREETINGS = 16; // logo slots
 inline constexpr float BLOB_ISO = 0.18f;
 // The largest greeting logo, in texels; a larger one stops the set-up with
 // "MAXLOGO\n" and status 1.

@@ -77,8 +77,7 @@ static_assert(FIN_HEIGHT == 0.5039370078740157 && SHELL_STEP == 0.03149606299212
 
 static Vec3 sub(const Vec3 &a, const Vec3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
-void bump_add_quad(const Vec3 &c0, const Vec3 &c1, const Vec3 &c2, const Vec3 &c3, const double s[4],
-                   const double t[4])
+void bump_add_quad(const Vec3 &c0, const Vec3 &c1, const Vec3 &c2, const Vec3 &c3, const double s[4], const double t[4])
 {
     if (bump_quads.count + 1 > BUMP_MAX_QUADS - 2) {
         std::fputs("MAXBFACES\n", stderr);
@@ -228,8 +227,7 @@ void bump_scene_setup()
     static uint8_t lines[LINE_TEX_SIZE * LINE_TEX_SIZE];
     bump_make_line_texture(lines);
     glBindTexture(GL_TEXTURE_2D, line_tex);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_LUMINANCE, LINE_TEX_SIZE, LINE_TEX_SIZE, GL_LUMINANCE, GL_UNSIGNED_BYTE,
-                      lines);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_LUMINANCE, LINE_TEX_SIZE, LINE_TEX_SIZE, GL_LUMINANCE, GL_UNSIGNED_BYTE, lines);
 
     bump_build_tube();
 }
@@ -285,8 +283,7 @@ static void tube_faces(int32_t flag)
     array_batch_begin(ARRAY_NORMAL);
     array_begin(GL_TRIANGLES);
     for (int32_t f = 0; f < m.face_count; ++f) {
-        if (m.faces[f].flag != flag)
-            continue;
+        if (m.faces[f].flag != flag) continue;
         for (const int32_t c : m.faces[f].corners) {
             const Vec3 &n = m.vertices[c].normal, &p = m.vertices[c].position;
             array_normal(n.x, n.y, n.z);
@@ -310,8 +307,7 @@ static void draw_fins(const Vec3 &eye_dir)
         Vec3 n = {v0.normal.x + v1.normal.x, v0.normal.y + v1.normal.y, v0.normal.z + v1.normal.z};
         vec_normalize(&n);
         const double a = fin_alpha(n, eye_dir);
-        if (!(a > 0.0))
-            continue;
+        if (!(a > 0.0)) continue;
         const Vec3 &p0 = v0.position, &p1 = v1.position, &n0 = v0.normal, &n1 = v1.normal;
         array_color(1.0, 1.0, 1.0, a);
         array_texcoord(0.0, 0.0);
@@ -336,17 +332,14 @@ static void draw_shell(int layer)
     array_batch_begin(ARRAY_NORMAL | ARRAY_TEXCOORD);
     array_begin(GL_TRIANGLES);
     for (int32_t f = 0; f < m.face_count; ++f) {
-        if (m.faces[f].flag != 1)
-            continue;
+        if (m.faces[f].flag != 1) continue;
         for (const int32_t c : m.faces[f].corners) {
             const TriMeshVertex &v = m.vertices[c];
             // Seams: the last ring and the last vertex of each ring wrap
             // to texture coordinate 0; move them to the far end instead.
             double s = v.s, t = v.t;
-            if (s == 0.0 && f > m.face_count / 2)
-                s = 32.0;
-            if (t == 0.0 && f % 48 < 2)
-                t = 24.0;
+            if (s == 0.0 && f > m.face_count / 2) s = 32.0;
+            if (t == 0.0 && f % 48 < 2) t = 24.0;
             array_normal(v.normal.x, v.normal.y, v.normal.z);
             array_texcoord(s / 2.0, t / 2.0);
             array_vertex(v.position.x + v.normal.x * lift, v.position.y + v.normal.y * lift,

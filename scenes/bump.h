@@ -15,15 +15,15 @@
 // One wall quad of the tunnel, with the matrix that turns a light vector into
 // the frame the fragment program lights in.
 struct BumpQuad {
-    Vec3 corner[4];       // c0 (angle a0, near end), c1 (a0, far), c2 (a1, far), c3 (a1, near)
-    double s[4], t[4];    // texture coordinates per corner: (a 4/pi, z/8)
-    double m[9];          // light matrix M0..M8
+    Vec3 corner[4];    // c0 (angle a0, near end), c1 (a0, far), c2 (a1, far), c3 (a1, near)
+    double s[4], t[4]; // texture coordinates per corner: (a 4/pi, z/8)
+    double m[9];       // light matrix M0..M8
 };
 
-inline constexpr int32_t BUMP_MAX_QUADS = 1024;  // the count may reach 1022
-inline constexpr int32_t BUMP_RINGS = 20;        // tunnel rings along z
-inline constexpr int32_t BUMP_SEGMENTS = 33;     // per ring: one full turn plus one overlap
-inline constexpr int32_t TUBE_RINGS = 33;        // torus rings, the last one repeating the first
+inline constexpr int32_t BUMP_MAX_QUADS = 1024; // the count may reach 1022
+inline constexpr int32_t BUMP_RINGS = 20;       // tunnel rings along z
+inline constexpr int32_t BUMP_SEGMENTS = 33;    // per ring: one full turn plus one overlap
+inline constexpr int32_t TUBE_RINGS = 33;       // torus rings, the last one repeating the first
 inline constexpr int32_t TUBE_RING_VERTICES = 24;
 inline constexpr int32_t LINE_TEX_SIZE = 64;
 inline constexpr int32_t NORMAL_MAP_SIZE = 128;

@@ -95,7 +95,6 @@ void dotscreen_setup()
     dot_make_texture(dot);
     glBindTexture(GL_TEXTURE_2D, dot_tex);
     gluBuild2DMipmaps(GL_TEXTURE_2D, GL_ALPHA, DOT_TEX_SIZE, DOT_TEX_SIZE, GL_ALPHA, GL_UNSIGNED_BYTE, dot);
-
 }
 
 // Pass 1: the jack, small, grey in white fog, read back into shade_map.
@@ -211,8 +210,8 @@ static void draw_ripple_disc(double t, int32_t n, bool textured)
 static void draw_dots(double t, int32_t n, bool lighten)
 {
     load_perspective(30.0, SCREEN_ASPECT);
-    gluLookAt(15.0 * std::cos(3.0 * t + 3.0 * n), 0.0, 30.0 - 10.0 * std::sin(2.0 * t + 4.0 * n), 0.0, 0.0, 0.0,
-              0.0, 1.0, 0.0);
+    gluLookAt(15.0 * std::cos(3.0 * t + 3.0 * n), 0.0, 30.0 - 10.0 * std::sin(2.0 * t + 4.0 * n), 0.0, 0.0, 0.0, 0.0,
+              1.0, 0.0);
 
     glDisable(GL_FOG);
     glDisable(GL_LIGHTING);

@@ -20,11 +20,11 @@ extern uint8_t shade_map[SHADE_MAP_WIDTH * SHADE_MAP_HEIGHT];
 
 // The disc's per-frame shape for scene time t and variant n.
 struct RippleShape {
-    double amp;        // ripple_amp A = 96 + 31 sin(8n + 1.3t), 65..127
-    double wave;       // ripple_wave H = 30 + 30 cos(0.9t + 2n), 0..60
-    double waves;      // k = 2 + 10 H / 127: waves across the radius
-    double wave_step;  // w = k pi / 128: phase per radial index step
-    double row_step;   // q = (1.6 - 1.2 knob0 / 127) / 128: texture rows per index step
+    double amp;       // ripple_amp A = 96 + 31 sin(8n + 1.3t), 65..127
+    double wave;      // ripple_wave H = 30 + 30 cos(0.9t + 2n), 0..60
+    double waves;     // k = 2 + 10 H / 127: waves across the radius
+    double wave_step; // w = k pi / 128: phase per radial index step
+    double row_step;  // q = (1.6 - 1.2 knob0 / 127) / 128: texture rows per index step
 };
 RippleShape ripple_shape(double t, int32_t n, double knob0);
 

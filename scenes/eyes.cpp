@@ -178,7 +178,10 @@ static void normal(const Vec3 &n) { glNormal3d(n.x, n.y, n.z); }
 
 // Crossbar colours by base: ambient and diffuse.
 static constexpr double base_colour[4][3] = {
-    {0.5, 0.2, 0.1}, {0.9, 0.7, 0.5}, {0.7, 0.0, 0.0}, {0.6, 0.6, 0.1},
+    {0.5, 0.2, 0.1},
+    {0.9, 0.7, 0.5},
+    {0.7, 0.0, 0.0},
+    {0.6, 0.6, 0.1},
 };
 
 static void base_material(int32_t c)
@@ -268,7 +271,8 @@ void draw_helix(double t)
 // axis, rows first..last; strip j pairs the angles j and j + 1 steps.
 // row(i, theta, &p, &n) gives a vertex and its normal; textured rows also get
 // the iris coordinates (0.2 j, 0.05 i).
-template <typename Row> static void eye_band(int strips, int first, int last, bool textured, Row row)
+template <typename Row>
+static void eye_band(int strips, int first, int last, bool textured, Row row)
 {
     const double step = 2.0 * pi / strips;
     for (int j = 0; j < strips; ++j) {
@@ -408,10 +412,8 @@ void haze_disc(double s, double t0)
     glGetDoublev(GL_MODELVIEW_MATRIX, m);
     const double v = std::fabs(m[10]) * (0.1 + 0.9 * knobs.knob[0] / 127.0);
     glBegin(GL_TRIANGLE_FAN);
-    if (knobs.scene_flag == 1)
-        glColor3d(v, 0.6 * v, 0.3 * v);
-    else
-        glColor3d(0.8 * v, 0.5 * v, v);
+    if (knobs.scene_flag == 1) glColor3d(v, 0.6 * v, 0.3 * v);
+    else glColor3d(0.8 * v, 0.5 * v, v);
     glTexCoord2d(s, t0);
     glVertex3d(0.0, 0.0, 0.0);
     glColor3d(0.0, 0.0, 0.0);

@@ -34,8 +34,8 @@ int32_t helix_first_segment(double knob4);
 // The helix streams one crossbar spacing (3 units of u) every third of a
 // second: F counts the thirds, f (0..1) is the way through the current one.
 struct HelixStep {
-    int64_t whole;  // F = floor(3t)
-    double frac;    // f = 3t - F
+    int64_t whole; // F = floor(3t)
+    double frac;   // f = 3t - F
 };
 HelixStep helix_step(double t);
 // Path parameter of segment n at that step: u = n - 3f.

@@ -168,7 +168,7 @@ static void sky_layer(int i)
 
 bool box_outside_view(const double modelview[16], const double projection[16], const Vec3 &lo, const Vec3 &hi)
 {
-    uint32_t outside_every = 0x3F;  // one bit per plane of the view volume
+    uint32_t outside_every = 0x3F; // one bit per plane of the view volume
     for (int corner = 0; corner < 8; ++corner) {
         const double p[3] = {corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z};
         double eye[4], clip[4];
@@ -208,7 +208,7 @@ static void tree(int i, const ForestSection &s, double t)
     glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     if (!box_outside_view(modelview, projection, fir_box_min, fir_box_max))
-        draw_static_model(MODEL_TREE);  // its translation is zero
+        draw_static_model(MODEL_TREE); // its translation is zero
     glPopMatrix();
 }
 

@@ -11,7 +11,7 @@
 
 #include "gfx/vec.h"
 
-inline constexpr int32_t FOREST_SKY_SIZE = 32;  // sunburst texels per side
+inline constexpr int32_t FOREST_SKY_SIZE = 32; // sunburst texels per side
 inline constexpr int32_t FOREST_TREES = 10;
 // Sections per second of scene time: one every 4.5064 s, close to two of the
 // song's orders (4.5061 s); the frames are pinned to this exact value.
@@ -19,8 +19,8 @@ inline constexpr double FOREST_SECTION_RATE = 0.22190662169359132;
 
 // Scene time t splits into sections: g = rate t, k = floor(g), f = g - k.
 struct ForestSection {
-    int32_t k;  // section index; its tint, camera position and tree turns
-    double f;   // 0..1 through the section
+    int32_t k; // section index; its tint, camera position and tree turns
+    double f;  // 0..1 through the section
 };
 ForestSection forest_section(double t);
 

@@ -19,11 +19,11 @@ inline constexpr int32_t MEADOW_GRASS_LAYERS = 16;
 
 // One field of size x size flowers; every table is row-major, row i outer.
 struct MeadowField {
-    int32_t size;          // flowers per row and column; also the noise period
-    const int8_t *tilt;    // two bytes (a0, a1) per cell, degrees, -10..9
-    const int8_t *offset;  // two bytes (b0, b1) per cell, hundredths of a unit, -10..9
-    const int8_t *grid;    // one byte per cell, the noise lattice, -128..127
-    bool raised_heads;     // heads one unit higher: rim at 1.1 s + 1 instead of 2.1 s
+    int32_t size;         // flowers per row and column; also the noise period
+    const int8_t *tilt;   // two bytes (a0, a1) per cell, degrees, -10..9
+    const int8_t *offset; // two bytes (b0, b1) per cell, hundredths of a unit, -10..9
+    const int8_t *grid;   // one byte per cell, the noise lattice, -128..127
+    bool raised_heads;    // heads one unit higher: rim at 1.1 s + 1 instead of 2.1 s
 };
 
 // Resets the shared random generator and fills the tables of a size x size

@@ -49,15 +49,9 @@ int8_t title_meadow_grid[MEADOW_TITLE_SIZE][MEADOW_TITLE_SIZE];
 const MeadowField title_meadow = {MEADOW_TITLE_SIZE, &title_flower_tilt[0][0][0], &title_flower_offset[0][0][0],
                                   &title_meadow_grid[0][0], true};
 
-double title_meadow_noise(double a, double b)
-{
-    return grid_noise(&title_meadow_grid[0][0], MEADOW_TITLE_SIZE, a, b);
-}
+double title_meadow_noise(double a, double b) { return grid_noise(&title_meadow_grid[0][0], MEADOW_TITLE_SIZE, a, b); }
 
-double title_height(double knob0)
-{
-    return (knob0 - 64.0) * 0.0203125;
-}
+double title_height(double knob0) { return (knob0 - 64.0) * 0.0203125; }
 
 // ---------------------------------------------------------------------------
 // Set-up
@@ -169,8 +163,8 @@ static void draw_letterbox(double h)
     glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
     glColor3d(1.0, 1.0, 1.0);
     // Outer corner first: texture (0, 0) where bar edge and screen edge meet.
-    static constexpr double sx[4] = {-1.0, 1.0, -1.0, 1.0};  // screen side
-    static constexpr double sy[4] = {1.0, 1.0, -1.0, -1.0};  // top or bottom bar
+    static constexpr double sx[4] = {-1.0, 1.0, -1.0, 1.0}; // screen side
+    static constexpr double sy[4] = {1.0, 1.0, -1.0, -1.0}; // top or bottom bar
     glBegin(GL_QUADS);
     for (int32_t k = 0; k < 4; ++k) {
         const double y0 = sy[k] * (1.0 - h), y1 = sy[k] * (0.9 - h);

@@ -61,7 +61,7 @@ static Vec3 view_direction;
 
 // Sizes in world units, given on the knob scale.
 static constexpr double FIN_LENGTH = 86.4 / 127.0;
-static constexpr double FIN_TEX_WIDTH = 65.0 / 127.0;  // of the fin strip, per edge
+static constexpr double FIN_TEX_WIDTH = 65.0 / 127.0; // of the fin strip, per edge
 // Where the cameras look, off to the side of the balls on the knob scale:
 // the dot shell's camera 1130/127 to the right and the surface camera's
 // target 678/127 to the left. Both are written out as the doubles the frames

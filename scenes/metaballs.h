@@ -12,10 +12,10 @@
 #include "gfx/marching_cubes.h"
 #include "gfx/vec.h"
 
-inline constexpr int32_t METABALL_GRID_N = 21;      // samples per axis
-inline constexpr double METABALL_STEP = 1.1;        // world units between samples
-inline constexpr double METABALL_ISO = 0.18;        // below it a sample is outside
-inline constexpr double METABALL_STRENGTH = 1.4;    // each ball adds strength / distance^2
+inline constexpr int32_t METABALL_GRID_N = 21;   // samples per axis
+inline constexpr double METABALL_STEP = 1.1;     // world units between samples
+inline constexpr double METABALL_ISO = 0.18;     // below it a sample is outside
+inline constexpr double METABALL_STRENGTH = 1.4; // each ball adds strength / distance^2
 inline constexpr int32_t METABALL_DOT_QUADS = 140 * 40;
 inline constexpr int32_t METABALL_DOT_TEX_SIZE = 64;
 static_assert(METABALL_GRID_N <= MC_DIRECT_MAX_GRID_N);
@@ -46,7 +46,7 @@ double fin_alpha(const Vec3 &n0, const Vec3 &n1, const Vec3 &view);
 // One glowing dot of the shell around the camera.
 struct DotQuad {
     Vec3 centre;
-    double half;  // half-size, 1..3
+    double half; // half-size, 1..3
 };
 
 // Fills out[0 .. METABALL_DOT_QUADS - 1] with the dot shell at time t, in

@@ -79,10 +79,7 @@ static constexpr double PI = std::numbers::pi;
 // ---------------------------------------------------------------------------
 // The arithmetic of the frame
 
-uint16_t film_step(uint16_t h)
-{
-    return uint16_t(h * 131u + 673u);
-}
+uint16_t film_step(uint16_t h) { return uint16_t(h * 131u + 673u); }
 
 void make_hair_paths(HairPath out[FILM_HAIRS])
 {
@@ -111,10 +108,7 @@ uint8_t disc_value(double r)
     return uint8_t(int32_t(255.0 - 1275.0 * (r - 0.8)));
 }
 
-uint8_t disc_texel(int32_t u, int32_t v)
-{
-    return disc_value(std::hypot(u / 32.0, v / 32.0));
-}
+uint8_t disc_texel(int32_t u, int32_t v) { return disc_value(std::hypot(u / 32.0, v / 32.0)); }
 
 void film_dust(double t, bool whole_frame, DustHair out[FILM_HAIRS])
 {
@@ -141,17 +135,13 @@ void film_scratch(int32_t i, double t, bool whole_frame, double *centre, double 
     *half_width = (whole_frame ? 0.002 : 0.005) * (0.5 + 0.5 * std::sin(f2 * t));
 }
 
-double flare_strength_from(double m2)
-{
-    return 2.0 * std::fmax(0.0, m2 - 0.5);
-}
+double flare_strength_from(double m2) { return 2.0 * std::fmax(0.0, m2 - 0.5); }
 
 LensFlare lens_flare(const double modelview[16], const double projection[16])
 {
     const GLint viewport[4] = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
     double wx, wy, wz;
-    if (gluProject(0.0, 0.0, 0.0, modelview, projection, viewport, &wx, &wy, &wz) == GL_FALSE)
-        return {0.0, 0.0, 0.0};
+    if (gluProject(0.0, 0.0, 0.0, modelview, projection, viewport, &wx, &wy, &wz) == GL_FALSE) return {0.0, 0.0, 0.0};
     return {flare_strength_from(modelview[2]), wx - SCREEN_WIDTH / 2, wy - SCREEN_HEIGHT / 2};
 }
 
@@ -180,10 +170,7 @@ void room_colour_rgba(RoomColour colour, bool mono, float out[4])
     out[3] = float(c[3]);
 }
 
-double meadow_noise(double a, double b)
-{
-    return grid_noise(&meadow_grid[0][0], MEADOW_FILM_SIZE, a, b);
-}
+double meadow_noise(double a, double b) { return grid_noise(&meadow_grid[0][0], MEADOW_FILM_SIZE, a, b); }
 
 // ---------------------------------------------------------------------------
 // Set-up
@@ -329,7 +316,8 @@ static void build_ghost_texture()
     for (int32_t deg = 0; deg < 360; deg += 37) {
         const double cx = 0.05 * std::cos(deg * PI / 180.0), cy = 0.05 * std::sin(deg * PI / 180.0);
         glBegin(GL_POLYGON);
-        for (int32_t k = 0; k < 6; ++k) glVertex2d(cx + 0.95 * std::cos(k * PI / 3.0), cy + 0.95 * std::sin(k * PI / 3.0));
+        for (int32_t k = 0; k < 6; ++k)
+            glVertex2d(cx + 0.95 * std::cos(k * PI / 3.0), cy + 0.95 * std::sin(k * PI / 3.0));
         glEnd();
     }
     capture_corner(ghost_tex, 64, 1, GL_LUMINANCE, GL_LUMINANCE);

@@ -12,22 +12,22 @@
 #include "scenes/meadow.h"
 
 inline constexpr int32_t PROJECTOR_TEXTURE_COUNT = 15;
-inline constexpr int32_t FILM_HAIRS = 5;         // hair textures, and hairs per film frame
-inline constexpr int32_t HAIR_PATH_POINTS = 11;  // start point and ten steps of the walk
-inline constexpr int32_t MEADOW_FILM_SIZE = 50;  // flowers per row and column of the film
-inline constexpr int32_t FILM_TEX_SIZE = 256;    // the film is rendered and captured at this size
+inline constexpr int32_t FILM_HAIRS = 5;        // hair textures, and hairs per film frame
+inline constexpr int32_t HAIR_PATH_POINTS = 11; // start point and ten steps of the walk
+inline constexpr int32_t MEADOW_FILM_SIZE = 50; // flowers per row and column of the film
+inline constexpr int32_t FILM_TEX_SIZE = 256;   // the film is rendered and captured at this size
 
 // The fifteen texture names, made by one glGenTextures call, by index.
 extern uint32_t projector_textures[PROJECTOR_TEXTURE_COUNT];
-inline uint32_t &proj_body_tex = projector_textures[0];  // the projector's skin, mipmapped RGB
-inline uint32_t &reel_tex = projector_textures[1];       // 128 x 128 alpha: the reel flange pattern
-inline uint32_t &film_tex = projector_textures[2];       // 256 x 256, recaptured from the meadow each frame
-inline uint32_t *const hair_tex = projector_textures + 3;  // 5 x 64 x 64 luminance dust hairs
-inline uint32_t &disc_tex = projector_textures[8];       // 64 x 64 luminance soft disc, mipmapped
-inline uint32_t &star_tex = projector_textures[9];       // 256 x 256 RGB six-pointed flare star
-inline uint32_t *const bar_tex = projector_textures + 10;  // 3 x 64 x 64 soft bars at -60, 0, +60 degrees
-inline uint32_t &ghost_tex = projector_textures[13];     // 64 x 64 soft hexagon of the flare ghosts
-inline uint32_t &flower_tex = projector_textures[14];    // 64 x 64 RGBA flower head, mipmapped
+inline uint32_t &proj_body_tex = projector_textures[0];   // the projector's skin, mipmapped RGB
+inline uint32_t &reel_tex = projector_textures[1];        // 128 x 128 alpha: the reel flange pattern
+inline uint32_t &film_tex = projector_textures[2];        // 256 x 256, recaptured from the meadow each frame
+inline uint32_t *const hair_tex = projector_textures + 3; // 5 x 64 x 64 luminance dust hairs
+inline uint32_t &disc_tex = projector_textures[8];        // 64 x 64 luminance soft disc, mipmapped
+inline uint32_t &star_tex = projector_textures[9];        // 256 x 256 RGB six-pointed flare star
+inline uint32_t *const bar_tex = projector_textures + 10; // 3 x 64 x 64 soft bars at -60, 0, +60 degrees
+inline uint32_t &ghost_tex = projector_textures[13];      // 64 x 64 soft hexagon of the flare ghosts
+inline uint32_t &flower_tex = projector_textures[14];     // 64 x 64 RGBA flower head, mipmapped
 
 // The film's meadow: cell (i, c) is row i, column c.
 extern int8_t flower_tilt[MEADOW_FILM_SIZE][MEADOW_FILM_SIZE][2];
@@ -108,11 +108,11 @@ LensFlare lens_flare(const double modelview[16], const double projection[16]);
 // 0.3 R + 0.59 G + 0.11 B and keeps A.
 enum RoomColour : uint8_t { ROOM_ARM, ROOM_BRACKET, ROOM_TABLE, ROOM_CURTAIN, ROOM_CLEAR, ROOM_COLOUR_COUNT };
 inline constexpr double ROOM_COLOURS[ROOM_COLOUR_COUNT][4] = {
-    {0.327, 0.285, 0.285, 0.0},     // reel arms
-    {0.218, 0.121, 0.121, 0.0},     // bracket
-    {0.441, 0.439, 0.542, 1.0},     // table
-    {0.3311, 0.0756, 0.0413, 1.0},  // curtains
-    {0.1, 0.05, 0.0, 0.0},          // the room's clear colour
+    {0.327, 0.285, 0.285, 0.0},    // reel arms
+    {0.218, 0.121, 0.121, 0.0},    // bracket
+    {0.441, 0.439, 0.542, 1.0},    // table
+    {0.3311, 0.0756, 0.0413, 1.0}, // curtains
+    {0.1, 0.05, 0.0, 0.0},         // the room's clear colour
 };
 double room_colour_grey(RoomColour colour);
 void room_colour_rgba(RoomColour colour, bool mono, float out[4]);

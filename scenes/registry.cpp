@@ -39,10 +39,7 @@ static constexpr SetupList scene_setups = [] {
 
 constexpr PrecalcScenes scene_precalc = {scene_setups.setup, SCENE_COUNT, title_draw_at_rest};
 
-const char *scene_name(SceneId scene)
-{
-    return scene < SCENE_COUNT ? scene_registry[scene].name : "none";
-}
+const char *scene_name(SceneId scene) { return scene < SCENE_COUNT ? scene_registry[scene].name : "none"; }
 
 void scene_draw(const SceneCall &call)
 {

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 inline constexpr int32_t SIGNATURE_CHARS = 8;
-inline constexpr int32_t SIGNATURE_CELL_WIDTH = 32;  // texels per character cell
+inline constexpr int32_t SIGNATURE_CELL_WIDTH = 32; // texels per character cell
 
 // Characters shown for knob0 (0..127): the integer part of knob0 9/127, at
 // most 8, so each 127/9 of knob0 types one more.

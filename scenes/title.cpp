@@ -31,8 +31,8 @@ void title_setup()
     upload_rect_image(title_tex[1], "ozklogo_presents", &gifts_w, &gifts_h);
     upload_rect_image(title_tex[2], "ozklogo_subtitle", &caption_w, &caption_h);
     glBindTexture(GL_TEXTURE_RECTANGLE, title_tex[0]);
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGB, TITLE_LOGO_WIDTH, TITLE_LOGO_HEIGHT, 0, GL_RGB,
-                 GL_UNSIGNED_BYTE, quill_title_logo);
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGB, TITLE_LOGO_WIDTH, TITLE_LOGO_HEIGHT, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 quill_title_logo);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 }
 
@@ -84,8 +84,7 @@ void title_draw()
     const double gifts_o = slide_offset(knobs.knob[1]);
     glBindTexture(GL_TEXTURE_RECTANGLE, title_tex[1]);
     glColor4d(1.0, 1.0, 1.0, knobs.knob[1] / 127.0);
-    picture_quad(gifts_w, gifts_h, gifts_o - gifts_w / 2, -85 - gifts_h / 2, gifts_o + gifts_w / 2,
-                 gifts_h / 2 - 85);
+    picture_quad(gifts_w, gifts_h, gifts_o - gifts_w / 2, -85 - gifts_h / 2, gifts_o + gifts_w / 2, gifts_h / 2 - 85);
 
     // Caption: centred at (0, -190), fades only.
     glBindTexture(GL_TEXTURE_RECTANGLE, title_tex[2]);

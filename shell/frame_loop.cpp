@@ -88,8 +88,7 @@ void capture_write_failed(int err)
 {
     if (err == EPIPE)
         fprintf(stderr, "quillmora: the reader of file descriptor 7 has gone away; stopping the capture\n");
-    else
-        fprintf(stderr, "quillmora: writing to file descriptor 7 failed: %s; stopping the capture\n", strerror(err));
+    else fprintf(stderr, "quillmora: writing to file descriptor 7 failed: %s; stopping the capture\n", strerror(err));
     exit(1);
 }
 
@@ -106,9 +105,8 @@ static uint32_t scene_frame_ms[SCENE_COUNT];
 
 static uint32_t draw_ahead_ms(SceneId scene)
 {
-    const uint32_t ms = scene < SCENE_COUNT && scene_frame_ms[scene] < FRAME_AHEAD_MAX_MS
-                            ? scene_frame_ms[scene]
-                            : FRAME_AHEAD_MAX_MS;
+    const uint32_t ms =
+        scene < SCENE_COUNT && scene_frame_ms[scene] < FRAME_AHEAD_MAX_MS ? scene_frame_ms[scene] : FRAME_AHEAD_MAX_MS;
     return ms + ms / 2;
 }
 

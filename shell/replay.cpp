@@ -114,6 +114,7 @@ int64_t replay_frame_at(double seconds, FrameRate rate)
 int64_t replay_first_frame(int32_t first_block, FrameRate rate)
 {
     // The least k with k * 44100 * den >= first_block * 1024 * num.
-    const int64_t need = int64_t(first_block) * AUDIO_BUFFER_FRAMES * rate.num, per_frame = int64_t(AUDIO_RATE_HZ) * rate.den;
+    const int64_t need = int64_t(first_block) * AUDIO_BUFFER_FRAMES * rate.num,
+                  per_frame = int64_t(AUDIO_RATE_HZ) * rate.den;
     return (need + per_frame - 1) / per_frame;
 }

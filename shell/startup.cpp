@@ -18,16 +18,11 @@ CommandLine parse_command_line(int argc, char **argv)
 {
     CommandLine cl = {false, CAPTURE_NONE, false, false};
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-w") == 0)
-            cl.windowed = true;
-        else if (std::strcmp(argv[i], "-ds") == 0)
-            cl.capture_mode = CAPTURE_SOUND;
-        else if (std::strcmp(argv[i], "-dg") == 0)
-            cl.capture_mode = CAPTURE_FRAMES;
-        else if (std::strcmp(argv[i], "--help") == 0)
-            cl.help = true;
-        else if (std::strcmp(argv[i], "--version") == 0)
-            cl.version = true;
+        if (std::strcmp(argv[i], "-w") == 0) cl.windowed = true;
+        else if (std::strcmp(argv[i], "-ds") == 0) cl.capture_mode = CAPTURE_SOUND;
+        else if (std::strcmp(argv[i], "-dg") == 0) cl.capture_mode = CAPTURE_FRAMES;
+        else if (std::strcmp(argv[i], "--help") == 0) cl.help = true;
+        else if (std::strcmp(argv[i], "--version") == 0) cl.version = true;
     }
     return cl;
 }

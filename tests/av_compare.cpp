@@ -86,8 +86,8 @@ int colours(const char *ref_path, const char *dec_path, long width, long height)
         for (double &x : bias) x = saturated ? x / double(saturated) : 0.0;
         const bool bad = mean > MAX_MEAN_ERROR || share < MIN_SATURATED || std::fabs(bias[0]) > MAX_BIAS ||
                          std::fabs(bias[1]) > MAX_BIAS || std::fabs(bias[2]) > MAX_BIAS;
-        printf("frame %zu: mean error %.2f, %.0f%% saturated, bias R %+.2f G %+.2f B %+.2f%s\n", f, mean,
-               100.0 * share, bias[0], bias[1], bias[2], bad ? "  <-- out of bounds" : "");
+        printf("frame %zu: mean error %.2f, %.0f%% saturated, bias R %+.2f G %+.2f B %+.2f%s\n", f, mean, 100.0 * share,
+               bias[0], bias[1], bias[2], bad ? "  <-- out of bounds" : "");
         if (bad) status = 1;
     }
     return status;

@@ -33,8 +33,8 @@ namespace {
 
 constexpr double RATE = AUDIO_RATE_HZ;
 constexpr long PREROLL_RUN = AUDIO_RATE_HZ / 2; // frames of the constant level that make the pre-roll
-constexpr double SEARCH_SEC = 0.5;             // around the sound's cut, where the picture's is looked for
-constexpr double START_SEARCH_SEC = 2.0;       // around the song's start, where the title's is
+constexpr double SEARCH_SEC = 0.5;              // around the sound's cut, where the picture's is looked for
+constexpr double START_SEARCH_SEC = 2.0;        // around the song's start, where the title's is
 
 [[noreturn]] void bad_input(const char *what, const char *path)
 {

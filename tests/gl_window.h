@@ -65,7 +65,8 @@ inline Frame read_frame()
 
 // Draws one frame of a scene the way the timeline does (inside the attribute
 // bracket, knobs as they are) and reads it back.
-template <typename Draw> Frame draw_scene_frame(Draw draw)
+template <typename Draw>
+Frame draw_scene_frame(Draw draw)
 {
     glPushAttrib(SCENE_ATTRIB_MASK);
     draw();

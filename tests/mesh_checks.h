@@ -11,6 +11,5 @@ inline void expect_closed()
 {
     link_edges();
     ASSERT_GT(subdiv_mesh.edge_count, 0);
-    for (int32_t e = 0; e < subdiv_mesh.edge_count; ++e)
-        ASSERT_EQ(subdiv_mesh.edges[e].face_count, 2) << "edge " << e;
+    for (int32_t e = 0; e < subdiv_mesh.edge_count; ++e) ASSERT_EQ(subdiv_mesh.edges[e].face_count, 2) << "edge " << e;
 }

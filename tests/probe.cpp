@@ -137,9 +137,9 @@ void write_log()
     const int32_t frames = probe_frame_count < PROBE_MAX_FRAMES ? probe_frame_count : PROBE_MAX_FRAMES;
     for (int32_t i = 0; i < frames; ++i) {
         const ProbeFrame &p = probe_frames[i];
-        std::fprintf(f, "frame %d buffer %d order %d row %d playing %d scene %s key %d allocs %d flag %d shift %d\n",
-                     i, p.buffer_count, p.order, p.row, p.playing, scene_name(SceneId(p.scene)), p.key, p.allocs,
-                     p.flag, p.shift);
+        std::fprintf(f, "frame %d buffer %d order %d row %d playing %d scene %s key %d allocs %d flag %d shift %d\n", i,
+                     p.buffer_count, p.order, p.row, p.playing, scene_name(SceneId(p.scene)), p.key, p.allocs, p.flag,
+                     p.shift);
     }
     if (probe_frame_count > PROBE_MAX_FRAMES) std::fprintf(f, "frames_not_recorded %d\n", probe_frame_count - frames);
     std::fprintf(f, "allocs_after_first_frame %lld\n", static_cast<long long>(probe_allocs.load()));
@@ -182,8 +182,8 @@ SceneId __wrap__Z14timeline_frameRK12SongPosition(const SongPosition &pos)
 {
     ++probe_frame_count;
     if (ProbeFrame *f = current_frame())
-        *f = {pos.buffer_count, pos.order, pos.row, pos.playing, SCENE_COUNT, probe_pending_key, 0, 0,
-              probe_pending_shift};
+        *f = {pos.buffer_count,  pos.order, pos.row, pos.playing,        SCENE_COUNT,
+              probe_pending_key, 0,         0,       probe_pending_shift};
     probe_pending_key = probe_pending_shift = 0;
     const SceneId drawn = __real__Z14timeline_frameRK12SongPosition(pos);
     if (ProbeFrame *f = current_frame()) {

@@ -45,7 +45,7 @@ inline int px_x(double x) { return int(std::lround((x + 1.0) * 0.5 * SCREEN_WIDT
 inline int px_y(double y) { return int(std::lround((y + 1.0) * 0.5 * SCREEN_HEIGHT)); }
 
 class SceneGl : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { gl_window_open(true); }
     void SetUp() override
     {

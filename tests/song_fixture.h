@@ -13,8 +13,8 @@
 struct SongFixture {
     int32_t rows = 32, channels = 14, speed = 8, master_volume = 504, orders = 1, preroll = 60;
     int32_t patterns = 8;
-    std::vector<OrderEntry> order_list;          // orders x channels
-    std::vector<PatternRow> rows_table;          // patterns x rows
+    std::vector<OrderEntry> order_list; // orders x channels
+    std::vector<PatternRow> rows_table; // patterns x rows
     SequenceDef seq[SONG_SEQUENCE_COUNT] = {};
     std::vector<std::vector<SequenceStep>> steps = std::vector<std::vector<SequenceStep>>(SONG_SEQUENCE_COUNT);
     InstrumentDef ins[SONG_INSTRUMENT_COUNT] = {};
@@ -35,7 +35,8 @@ struct SongFixture {
         steps[i] = std::move(s);
     }
 
-    template <class T> uint32_t put(const T *data, size_t count)
+    template <class T>
+    uint32_t put(const T *data, size_t count)
     {
         while (image.size() % 16) image.push_back(0);
         const uint32_t at = uint32_t(image.size());

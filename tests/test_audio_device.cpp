@@ -113,7 +113,8 @@ std::string give_way_problems()
     std::string problems;
     const auto expect = [&](const char *what, int got, int want) {
         if (got != want)
-            problems += std::string(what) + ": niceness " + std::to_string(got) + ", not " + std::to_string(want) + "\n";
+            problems +=
+                std::string(what) + ": niceness " + std::to_string(got) + ", not " + std::to_string(want) + "\n";
     };
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     audio_tick_source = SDL_GetTicks;
@@ -171,10 +172,12 @@ TEST(AudioDevice, RefusesADeviceThatIsNot44100HzSigned16BitStereoButTakesAnyBuff
     fake_device = true;
     fake_change = {};
     fake_change.format = AUDIO_S16MSB;
-    EXPECT_EXIT(audio_init(), testing::ExitedWithCode(1), "^Couldn't get signed 16-bit stereo! \\(got format 0x9010, 2 channels\\)\n$");
+    EXPECT_EXIT(audio_init(), testing::ExitedWithCode(1),
+                "^Couldn't get signed 16-bit stereo! \\(got format 0x9010, 2 channels\\)\n$");
     fake_change = {};
     fake_change.channels = 1;
-    EXPECT_EXIT(audio_init(), testing::ExitedWithCode(1), "^Couldn't get signed 16-bit stereo! \\(got format 0x8010, 1 channels\\)\n$");
+    EXPECT_EXIT(audio_init(), testing::ExitedWithCode(1),
+                "^Couldn't get signed 16-bit stereo! \\(got format 0x8010, 1 channels\\)\n$");
     fake_change = {};
     fake_change.samples = 512;
     EXPECT_EXIT(
@@ -279,10 +282,7 @@ const char LOST[] = "quillmora: the sound stopped";
 // back where it was (root may; others stay nice), so that the other tests
 // running beside them on a busy machine do not starve it for longer than the
 // tolerances below.
-void keep_time_at(int niceness)
-{
-    setpriority(PRIO_PROCESS, id_t(gettid()), niceness);
-}
+void keep_time_at(int niceness) { setpriority(PRIO_PROCESS, id_t(gettid()), niceness); }
 
 // Normal play on SDL's silent driver, the calling thread keeping time at
 // the niceness it had.

@@ -31,8 +31,8 @@ TEST(BlobLattice, FirstBytesComeFromEveryFourthDraw)
     // The draws after a reset are 767, 42242, 8327, 22929, 21744, ...: the
     // first and the fifth make R[0][0][0] and R[0][0][1].
     blob_make_lattice();
-    EXPECT_EQ(blob_lattice[0][0][0], int8_t(0x7F));  // 767 - 128 = 0x27F
-    EXPECT_EQ(blob_lattice[0][0][1], int8_t(0x70));  // 21744 - 128 = 0x5470
+    EXPECT_EQ(blob_lattice[0][0][0], int8_t(0x7F)); // 767 - 128 = 0x27F
+    EXPECT_EQ(blob_lattice[0][0][1], int8_t(0x70)); // 21744 - 128 = 0x5470
     // At whole lattice points the sample is the byte itself, wrapping included.
     EXPECT_EQ(lattice_sample(0, 0, 0), 127);
     EXPECT_EQ(lattice_sample(0, 0, 256), 112);
@@ -53,7 +53,7 @@ TEST(BlobLattice, TrilinearSamplesWorkedByHand)
     EXPECT_EQ(lattice_sample(3 * 256, 5 * 256, 6 * 256 + 64), 32);
     // The cell past the last one wraps to 0 on each axis: (7, 15, 7) to (0, 0, 0).
     set_lattice({{{0, 0, 0}, 80}});
-    EXPECT_EQ(lattice_sample(7 * 256 + 128, 15 * 256 + 255, 7 * 256 + 255), 39);  // 80 * 0.5 * 255/256 * 255/256 = 39.7
+    EXPECT_EQ(lattice_sample(7 * 256 + 128, 15 * 256 + 255, 7 * 256 + 255), 39); // 80 * 0.5 * 255/256 * 255/256 = 39.7
     EXPECT_EQ(lattice_sample(-128, -1, -1), 39);
 }
 
@@ -83,7 +83,7 @@ TEST(BlobField, CylinderHolesAndAHandWorkedSample)
     // With the lattice a constant 16, n1 = n2 = 16 everywhere: angle = 96 * 2 pi
     // / 256 = 3 pi / 4, so the value on the axis is 0.18 (1 + sin 135 deg) =
     // 0.30728 and the surface sits where (1 - r^2) = 0.18 / 0.30728, r^2 = 0.4142.
-    blob_make_lattice();  // also builds the table of sines
+    blob_make_lattice(); // also builds the table of sines
     std::memset(blob_lattice, 16, sizeof blob_lattice);
     blob_derive_corners();
     blob_fill_field(0.37);
@@ -122,7 +122,7 @@ TEST(BlobField, CylinderHolesAndAHandWorkedSample)
                 }
                 solid += g.below == 0;
             }
-    EXPECT_EQ(inside, 33 * 793);  // lattice points strictly inside radius 16
+    EXPECT_EQ(inside, 33 * 793); // lattice points strictly inside radius 16
     EXPECT_GT(holes, inside / 10);
     EXPECT_GT(solid, inside / 10);
 }
@@ -147,7 +147,7 @@ TEST(BlobField, MeshStaysWithinItsTablesOverTheShow)
     EXPECT_LT(most_faces, SUBDIV_MAX_FACES / 2);
     EXPECT_LT(most_vertices, SUBDIV_MAX_VERTICES / 2);
     EXPECT_LT(subdiv_mesh.edge_count, SUBDIV_MAX_EDGES / 2);
-    EXPECT_GT(fewest_quads, 3000);  // never an empty frame
+    EXPECT_GT(fewest_quads, 3000); // never an empty frame
 }
 
 TEST(BlobGreetings, SlotsCrossTheCentreOneAfterAnother)

@@ -45,10 +45,8 @@ TEST_F(BlobGl, BlobSunburstDarkensEverySecondRayAndTurns)
         glPopAttrib();
         const Frame dark = read_frame();
         for (int i = 0; i < 16; ++i) {
-            if ((i + 1 + flip) % 2)
-                expect_rgb(ray_pixel(dark, i), 0, 0, 0, 1, "dark ray");
-            else
-                expect_rgb(ray_pixel(dark, i), 230, 135, 77, 2, "bright ray");
+            if ((i + 1 + flip) % 2) expect_rgb(ray_pixel(dark, i), 0, 0, 0, 1, "dark ray");
+            else expect_rgb(ray_pixel(dark, i), 230, 135, 77, 2, "bright ray");
         }
         set_knobs({{3, 0.0}});
         glPushAttrib(SCENE_ATTRIB_MASK);

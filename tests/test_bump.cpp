@@ -68,7 +68,7 @@ TEST(BumpTunnel, QuadsTexturesAndLightMatricesWorkedByHand)
     EXPECT_DOUBLE_EQ(q.corner[0].z, 100.0);
     EXPECT_DOUBLE_EQ(q.corner[1].z, 90.0);
     EXPECT_NEAR(q.corner[2].y, 10.0 * std::sin(M_PI / 16.0), 1e-12);
-    EXPECT_DOUBLE_EQ(q.s[2], 0.25);  // pi/16 * 4/pi
+    EXPECT_DOUBLE_EQ(q.s[2], 0.25); // pi/16 * 4/pi
     EXPECT_DOUBLE_EQ(q.t[0], 12.5);
     EXPECT_DOUBLE_EQ(q.t[1], 11.25);
     // Segment 32 repeats segment 0 one turn on: s from 8 to 8.25.
@@ -162,7 +162,7 @@ void (*lookup_refusing(const char *name))()
     ++lookups;
     return std::strcmp(name, refused_name) == 0 ? nullptr : stand_in;
 }
-}  // namespace
+} // namespace
 
 TEST(BumpEntryPoints, AMissingExtensionOrEntryPointStopsTheProgramNamingIt)
 {

@@ -231,9 +231,9 @@ TEST(Sequencer, RowsStartNotesAndApplyEffects)
 {
     SongFixture f = empty_song(2);
     f.order(0, 0) = {2, 12};
-    f.row(2, 0) = {48, 3, 15, 0, 0, 0};     // speed command with parameter 0: no change
-    f.row(2, 1) = {0, 0, 12, 0, 0x08, 0};   // no note: the effect still applies (volume 8/15)
-    f.row(2, 2) = {55, 0, 0, 0, 0, 0};      // pitch change only
+    f.row(2, 0) = {48, 3, 15, 0, 0, 0};   // speed command with parameter 0: no change
+    f.row(2, 1) = {0, 0, 12, 0, 0x08, 0}; // no note: the effect still applies (volume 8/15)
+    f.row(2, 2) = {55, 0, 0, 0, 0, 0};    // pitch change only
     f.sequence(3, -1, {{48, 0, 0, 0, 0, 0, 0}});
     start_playing(f);
     // Row 0 at sample 3105, row 1 at 6210, row 2 at 9315 (first real buffer = samples 0..1023).
@@ -267,9 +267,9 @@ TEST(Sequencer, SequencesStepLoopAndRestartVoices)
     f.order(0, 1) = {1, 0};
     f.row(1, 0) = {48, 4, 0, 0, 0, 0};
     f.sequence(4, 1,
-               {{60, 1, 2, 14, 0, 2, 0},  // absolute note 60, instrument 2, speed 2
-                {55, 0, 0, 0, 0, 0, 0},   // relative +7 semitones
-                {0, 0, 9, 0, 0, 0, 0}});  // instrument without a note: ignored
+               {{60, 1, 2, 14, 0, 2, 0}, // absolute note 60, instrument 2, speed 2
+                {55, 0, 0, 0, 0, 0, 0},  // relative +7 semitones
+                {0, 0, 9, 0, 0, 0, 0}}); // instrument without a note: ignored
     start_playing(f);
     while (channels[1].sequence == 0) sequencer_render_frame();
     ChannelState &ch = channels[1];
@@ -313,7 +313,7 @@ TEST(Sequencer, BeatAccentDecaysPerBuffer)
     f.row(1, 0) = {48, 12, 0, 0, 0, 0};
     f.sequence(12, -1, {{0, 0, 0, 0, 0, 0, 0}});
     start_playing(f);
-    render_buffers(3);      // up to sample 4096: row 0 at 3105 sets the accent
+    render_buffers(3); // up to sample 4096: row 0 at 3105 sets the accent
     EXPECT_EQ(sequencer.beat_accent, 900);
     EXPECT_DOUBLE_EQ(position().beat_level, 0.9);
     render_buffers(1);

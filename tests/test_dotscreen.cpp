@@ -9,8 +9,8 @@
 
 TEST(DotScreen, DotSizeFollowsTheShadeMapByte)
 {
-    EXPECT_EQ(dot_half_width(255, 127.0), 0.0);  // white: no dot at all
-    EXPECT_DOUBLE_EQ(dot_half_width(0, 127.0), 1.9921875);  // 127 * 255 / (127 * 128)
+    EXPECT_EQ(dot_half_width(255, 127.0), 0.0);            // white: no dot at all
+    EXPECT_DOUBLE_EQ(dot_half_width(0, 127.0), 1.9921875); // 127 * 255 / (127 * 128)
     EXPECT_NEAR(dot_half_width(0, 65.0), 65.0 * 255.0 / 16256.0, 1e-12);
 }
 
@@ -44,10 +44,10 @@ TEST(DotScreen, DotTextureIsAConeFromTheCentre)
     uint8_t dot[64 * 64];
     dot_make_texture(dot);
     EXPECT_EQ(dot[32 * 64 + 32], 255);
-    EXPECT_EQ(dot[32 * 64 + 16], 127);      // d = 16: 127.5 truncated
-    EXPECT_EQ(dot[(32 + 3) * 64 + 32 + 4], 215);  // d = 5: 255 * 27/32 = 215.2
-    EXPECT_EQ(dot[32 * 64 + 0], 0);         // d = 32
-    EXPECT_EQ(dot[0], 0);                   // the corners lie outside
+    EXPECT_EQ(dot[32 * 64 + 16], 127);           // d = 16: 127.5 truncated
+    EXPECT_EQ(dot[(32 + 3) * 64 + 32 + 4], 215); // d = 5: 255 * 27/32 = 215.2
+    EXPECT_EQ(dot[32 * 64 + 0], 0);              // d = 32
+    EXPECT_EQ(dot[0], 0);                        // the corners lie outside
     // Round: the same at the same distance in every direction.
     EXPECT_EQ(dot[(32 - 4) * 64 + 32 - 3], dot[(32 + 3) * 64 + 32 + 4]);
     EXPECT_EQ(dot[20 * 64 + 32], dot[32 * 64 + 44]);

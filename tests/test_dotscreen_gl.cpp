@@ -49,8 +49,8 @@ TEST_F(DotScreenGl, DotShadeMapHoldsTheJack)
     };
     draw_dotscreen(104.0, 0, 0);
     for (int c = 0; c < SHADE_MAP_WIDTH; ++c) {
-        EXPECT_EQ(shade_map[c], 255);                                          // bottom row
-        EXPECT_EQ(shade_map[(SHADE_MAP_HEIGHT - 1) * SHADE_MAP_WIDTH + c], 255);  // top row
+        EXPECT_EQ(shade_map[c], 255);                                            // bottom row
+        EXPECT_EQ(shade_map[(SHADE_MAP_HEIGHT - 1) * SHADE_MAP_WIDTH + c], 255); // top row
     }
     int first = 0, last = 0;
     EXPECT_GT(dark_columns(&first, &last), 100);

@@ -71,7 +71,7 @@ int max_channel_diff(const Frame &a, const Frame &b)
 }
 
 class DrawGl : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         // A value chosen by the user must survive start-up.
@@ -207,10 +207,10 @@ TEST_F(DrawGl, IndexedMeshDrawsTrianglesThenQuadsAtTheOffset)
     const int32_t quads[4] = {3, 4, 5, 5}; // degenerate quad: a triangle
     draw_indexed_mesh({100, 200, 0}, v, 1, tris, 1, quads);
     const Frame f = read_frame();
-    EXPECT_EQ(f.at(110, 210)[0], 255);  // inside the triangle, offset applied
-    EXPECT_EQ(f.at(10, 10)[0], 0);      // where it would be without the offset
-    EXPECT_EQ(f.at(195, 290)[0], 0);    // outside the hypotenuse
-    EXPECT_EQ(f.at(395, 205)[0], 255);  // inside the quad
+    EXPECT_EQ(f.at(110, 210)[0], 255);                  // inside the triangle, offset applied
+    EXPECT_EQ(f.at(10, 10)[0], 0);                      // where it would be without the offset
+    EXPECT_EQ(f.at(195, 290)[0], 0);                    // outside the hypotenuse
+    EXPECT_EQ(f.at(395, 205)[0], 255);                  // inside the quad
     draw_indexed_mesh({0, 0, 0}, v, 0, tris, 0, quads); // empty batches are fine
     GLdouble m[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, m);
@@ -283,7 +283,7 @@ void glow()
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_RECTANGLE);
     for (uint32_t tex : {screen_copy_tex, glow_tex, glow_mask_tex}) {
-        glBindTexture(GL_TEXTURE_RECTANGLE, tex);  // as start-up left them
+        glBindTexture(GL_TEXTURE_RECTANGLE, tex); // as start-up left them
         glTexImage2D(GL_TEXTURE_RECTANGLE, 0, tex == glow_mask_tex ? GL_LUMINANCE : GL_RGB,
                      tex == screen_copy_tex ? W : W / 4, tex == screen_copy_tex ? H : H / 4, 0,
                      tex == glow_mask_tex ? GL_LUMINANCE : GL_RGB, GL_UNSIGNED_BYTE, nullptr);
@@ -322,7 +322,7 @@ void scanlines()
     glDisable(GL_BLEND);
 }
 
-}  // namespace direct
+} // namespace direct
 
 TEST_F(DrawGl, PostEffectsGiveThePixelsOfTheirDirectForm)
 {
@@ -331,7 +331,7 @@ TEST_F(DrawGl, PostEffectsGiveThePixelsOfTheirDirectForm)
         glDisable(GL_FOG);
         draw_test_picture();
         fill_rect(300, 200, 360, 260, 255);
-        fill_rect(20, 30, 60, 50, 230);  // in the glow's working corner
+        fill_rect(20, 30, 60, 50, 230); // in the glow's working corner
         glFogi(GL_FOG_MODE, GL_LINEAR);
         glFogf(GL_FOG_START, 10.0f);
         glFogf(GL_FOG_END, 100.0f);
@@ -369,10 +369,11 @@ TEST_F(DrawGl, PostEffectsGiveThePixelsOfTheirDirectForm)
 // The same calls through an array batch and compiled into a display list:
 // quads merged across primitives, a strip and a fan, per-vertex colours and
 // texture coordinates, and geometry cut by the left edge and the near plane.
-template <class Calls> void batch_geometry()
+template <class Calls>
+void batch_geometry()
 {
     Calls::begin(GL_QUADS);
-    for (int i = 0; i < 400; ++i) {  // 1600 vertices: more than one of the driver's segments
+    for (int i = 0; i < 400; ++i) { // 1600 vertices: more than one of the driver's segments
         const double x = -9.0 + 0.05 * i, z = -4.0 - 0.03 * i;
         Calls::color(0.1 * (i % 10), 0.5, 1.0 - 0.02 * i, 1.0);
         Calls::texcoord(0.0, 0.0);
@@ -381,12 +382,12 @@ template <class Calls> void batch_geometry()
         Calls::vertex(x + 0.4, -1.9, z - 0.5);
         Calls::color(0.9, 0.1 * (i % 7), 0.3, 1.0);
         Calls::texcoord(1.3, 1.7);
-        Calls::vertex(x + 0.45, 1.5, z + 3.5);  // runs through the near plane
+        Calls::vertex(x + 0.45, 1.5, z + 3.5); // runs through the near plane
         Calls::texcoord(0.0, 1.7);
         Calls::vertex(x - 0.1, 1.4, z);
     }
     Calls::end();
-    Calls::begin(GL_QUADS);  // merged with the quads before it
+    Calls::begin(GL_QUADS); // merged with the quads before it
     Calls::color(0.2, 0.9, 0.2, 1.0);
     Calls::texcoord(0.5, 0.5);
     Calls::vertex(-6.0, 2.0, -6.0);
@@ -414,7 +415,7 @@ template <class Calls> void batch_geometry()
         Calls::texcoord(0.5 + std::cos(a), 0.5 + std::sin(a));
         Calls::vertex(3.0 + 4.0 * std::cos(a), 2.0 + 4.0 * std::sin(a), -9.0);
     }
-    Calls::color(0.25, 0.5, 0.75, 1.0);  // after the last vertex: a list drops it
+    Calls::color(0.25, 0.5, 0.75, 1.0); // after the last vertex: a list drops it
     Calls::end();
 }
 
@@ -436,10 +437,10 @@ struct ArrayCalls {
 
 TEST_F(DrawGl, ArrayBatchDrawsWhatTheSameCallsInADisplayListDraw)
 {
-    static const uint8_t checker[4 * 4 * 3] = {
-        255, 255, 255, 40, 40, 40, 255, 255, 255, 40, 40, 40, 40, 40, 40, 255, 255, 255,
-        40, 40, 40, 255, 255, 255, 200, 90, 90, 90, 200, 90, 90, 90, 200, 255, 255, 255,
-        10, 10, 10, 128, 128, 128, 255, 255, 255, 60, 60, 60};
+    static const uint8_t checker[4 * 4 * 3] = {255, 255, 255, 40,  40,  40,  255, 255, 255, 40,  40,  40,
+                                               40,  40,  40,  255, 255, 255, 40,  40,  40,  255, 255, 255,
+                                               200, 90,  90,  90,  200, 90,  90,  90,  200, 255, 255, 255,
+                                               10,  10,  10,  128, 128, 128, 255, 255, 255, 60,  60,  60};
     GLuint tex = 0, list = glGenLists(1);
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
@@ -501,9 +502,8 @@ TEST_F(DrawGl, StartupKeepsTheUsersVsyncChoiceAndMakesTheScreenTextures)
         uint32_t tex;
         GLint w, h, format;
     };
-    const Expect textures[] = {{screen_copy_tex, W, H, GL_RGB},
-                               {glow_tex, W / 4, H / 4, GL_RGB},
-                               {glow_mask_tex, W / 4, H / 4, GL_LUMINANCE}};
+    const Expect textures[] = {
+        {screen_copy_tex, W, H, GL_RGB}, {glow_tex, W / 4, H / 4, GL_RGB}, {glow_mask_tex, W / 4, H / 4, GL_LUMINANCE}};
     EXPECT_TRUE(screen_copy_tex != glow_tex && glow_tex != glow_mask_tex);
     for (const Expect &e : textures) {
         glBindTexture(GL_TEXTURE_RECTANGLE, e.tex);

@@ -12,11 +12,11 @@
 
 TEST(Eyes, HelixPathAndTheKnobThatSwitchesToTheEyes)
 {
-    expect_point(helix_path(0.0, 0.0), -15.0, 0.0, 40.0);                // near end
-    expect_point(helix_path(50.0, 0.0), -15.0, -7.0 * std::sin(5.0), 0.0);  // q = 0.5
-    expect_point(helix_path(100.0, 10.0 * M_PI), -5.0, 0.0, -40.0);       // far end
+    expect_point(helix_path(0.0, 0.0), -15.0, 0.0, 40.0);                  // near end
+    expect_point(helix_path(50.0, 0.0), -15.0, -7.0 * std::sin(5.0), 0.0); // q = 0.5
+    expect_point(helix_path(100.0, 10.0 * M_PI), -5.0, 0.0, -40.0);        // far end
     EXPECT_FALSE(eyes_show_grid(126.0));
-    EXPECT_EQ(helix_first_segment(126.0), EYES_HELIX_SEGMENTS - 1);  // a single segment
+    EXPECT_EQ(helix_first_segment(126.0), EYES_HELIX_SEGMENTS - 1); // a single segment
     EXPECT_TRUE(eyes_show_grid(127.0));
     EXPECT_EQ(helix_first_segment(0.0), 0);
     EXPECT_EQ(helix_first_segment(63.5), 50);

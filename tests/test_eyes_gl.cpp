@@ -39,11 +39,11 @@ TEST_F(EyesGl, FibreTexturesAreVioletAndRedAndRiseFromRowZero)
                     if (y >= 48) tips += v;
                 }
         if (which == 1) {
-            EXPECT_GT(sum[2], sum[0]);  // violet: blue over red over green
+            EXPECT_GT(sum[2], sum[0]); // violet: blue over red over green
             EXPECT_GT(sum[0], sum[1]);
             EXPECT_GT(sum[1], 0.0);
         } else {
-            EXPECT_GT(sum[0], 1000.0);  // red only
+            EXPECT_GT(sum[0], 1000.0); // red only
             EXPECT_EQ(sum[1], 0.0);
             EXPECT_EQ(sum[2], 0.0);
         }
@@ -57,7 +57,7 @@ TEST_F(EyesGl, EyesHazeIsVioletOrOrangeByTheFlag)
     double mean[3];
     for (uint8_t flag : {0, 1}) {
         knobs.knob[0] = 64.0;
-        knobs.knob[4] = 127.0;  // the eyeball grid
+        knobs.knob[4] = 127.0; // the eyeball grid
         knobs.scene_flag = flag;
         draw_scene_frame([] { eyes_draw(203.5); }).mean(mean);
         EXPECT_GT(mean[0] + mean[1] + mean[2], 60.0) << "haze too dark to judge";
@@ -74,7 +74,7 @@ TEST_F(EyesGl, EyesHazeIsVioletOrOrangeByTheFlag)
 TEST_F(EyesGl, EyesKnob6FadesTheFinishedFrameTo20Percent)
 {
     knobs.knob[0] = 90.0;
-    knobs.knob[4] = 0.0;  // the whole helix
+    knobs.knob[4] = 0.0; // the whole helix
     const Frame full = draw_scene_frame([] { eyes_draw(212.0); });
     knobs.knob[6] = 127.0;
     const Frame faded = draw_scene_frame([] { eyes_draw(212.0); });

@@ -34,8 +34,8 @@ constexpr int FRAMES = REPLAY_WARMUP_FRAMES + 1;
 constexpr int HISTORIES[] = {777, 2000, 5000, 9000, 12345, 40000};
 
 struct Moment {
-    SongPosition pos[FRAMES];  // the warm-up frames, then the frame itself
-    KnobBank knobs;            // the bank before the first of them
+    SongPosition pos[FRAMES]; // the warm-up frames, then the frame itself
+    KnobBank knobs;           // the bank before the first of them
     SceneId scene;
 };
 
@@ -98,4 +98,4 @@ TEST(History, EveryScenesFrameIsTheSameAfterAnyHistory)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-}  // namespace
+} // namespace

@@ -28,14 +28,29 @@ struct Expected {
 
 // The keyed images, in lookup order, with their fixed sizes.
 constexpr Expected EXPECTED[] = {
-    {"ozklogo_presents", 200, 140}, {"ozklogo_subtitle", 132, 24}, {"proj_texture", 512, 512},
-    {"plasmaflower", 128, 128},     {"bump_pattern", 128, 128},    {"eyes_haze", 512, 512},
-    {"quillmora", 704, 144},        {"greet01", 176, 39},          {"greet02", 88, 44},
-    {"greet03", 252, 49},           {"greet04", 264, 49},          {"greet05", 60, 39},
-    {"greet06", 100, 49},           {"greet07", 176, 44},          {"greet08", 292, 44},
-    {"greet09", 180, 54},           {"greet10", 52, 44},           {"greet11", 264, 49},
-    {"greet12", 264, 44},           {"greet13", 176, 39},          {"greet14", 348, 54},
-    {"greet15", 76, 44},            {"greet16", 252, 44},
+    {"ozklogo_presents", 200, 140},
+    {"ozklogo_subtitle", 132, 24},
+    {"proj_texture", 512, 512},
+    {"plasmaflower", 128, 128},
+    {"bump_pattern", 128, 128},
+    {"eyes_haze", 512, 512},
+    {"quillmora", 704, 144},
+    {"greet01", 176, 39},
+    {"greet02", 88, 44},
+    {"greet03", 252, 49},
+    {"greet04", 264, 49},
+    {"greet05", 60, 39},
+    {"greet06", 100, 49},
+    {"greet07", 176, 44},
+    {"greet08", 292, 44},
+    {"greet09", 180, 54},
+    {"greet10", 52, 44},
+    {"greet11", 264, 49},
+    {"greet12", 264, 44},
+    {"greet13", 176, 39},
+    {"greet14", 348, 54},
+    {"greet15", 76, 44},
+    {"greet16", 252, 44},
 };
 
 // A looked-up picture with pixel access in the store's order (row 0 = bottom).
@@ -45,7 +60,8 @@ struct Picture {
     const uint8_t *at(int x, int row) const { return px + static_cast<size_t>(row) * stride + 3 * x; }
 };
 
-Picture lookup(const char *key) {
+Picture lookup(const char *key)
+{
     Picture p;
     EXPECT_EQ(builtin_image_lookup(&p.px, &p.w, &p.h, &p.stride, key), 0) << key;
     return p;
@@ -55,7 +71,8 @@ bool is_white(const uint8_t *p) { return p[0] == 255 && p[1] == 255 && p[2] == 2
 
 // Calls f(pixel) for every pixel of the outermost one-pixel ring.
 template <typename F>
-void for_each_border_pixel(const Picture &p, F f) {
+void for_each_border_pixel(const Picture &p, F f)
+{
     for (int x = 0; x < p.w; x++) {
         f(p.at(x, 0));
         f(p.at(x, p.h - 1));
@@ -67,14 +84,16 @@ void for_each_border_pixel(const Picture &p, F f) {
 }
 
 // Mean absolute channel difference between column a and column b (or rows).
-double column_difference(const Picture &p, int a, int b) {
+double column_difference(const Picture &p, int a, int b)
+{
     double sum = 0;
     for (int y = 0; y < p.h; y++)
         for (int c = 0; c < 3; c++) sum += std::abs(int(p.at(a, y)[c]) - int(p.at(b, y)[c]));
     return sum / (3.0 * p.h);
 }
 
-double row_difference(const Picture &p, int a, int b) {
+double row_difference(const Picture &p, int a, int b)
+{
     double sum = 0;
     for (int x = 0; x < p.w; x++)
         for (int c = 0; c < 3; c++) sum += std::abs(int(p.at(x, a)[c]) - int(p.at(x, b)[c]));
@@ -82,18 +101,20 @@ double row_difference(const Picture &p, int a, int b) {
 }
 
 // Number of non-white pixels in a stored row.
-int inked_in_row(const uint8_t *row, int w) {
+int inked_in_row(const uint8_t *row, int w)
+{
     int n = 0;
     for (int x = 0; x < w; x++)
         if (!is_white(row + 3 * x)) n++;
     return n;
 }
 
-}  // namespace
+} // namespace
 
 // --- lookup ------------------------------------------------------------------
 
-TEST(ImageStore, EveryKeyResolvesToItsOwnAlignedArrayInsideTheBlob) {
+TEST(ImageStore, EveryKeyResolvesToItsOwnAlignedArrayInsideTheBlob)
+{
     std::set<const uint8_t *> seen;
     const uint8_t *prev_end = nullptr;
     for (const Expected &e : EXPECTED) {
@@ -103,7 +124,7 @@ TEST(ImageStore, EveryKeyResolvesToItsOwnAlignedArrayInsideTheBlob) {
         EXPECT_EQ(p.stride, 3 * e.width) << e.key;
         EXPECT_EQ(p.w % 4, 0) << e.key;
         ASSERT_NE(p.px, nullptr) << e.key;
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(p.px) % 4, 0u) << e.key;  // rows start 4-byte aligned
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p.px) % 4, 0u) << e.key; // rows start 4-byte aligned
         EXPECT_GE(p.px, quill_image_blob) << e.key;
         EXPECT_LE(p.px + static_cast<size_t>(p.stride) * p.h, quill_image_blob_end) << e.key;
         // Stored in table order, so each array starts after the previous one ends.
@@ -116,9 +137,10 @@ TEST(ImageStore, EveryKeyResolvesToItsOwnAlignedArrayInsideTheBlob) {
     EXPECT_EQ(seen.size(), std::size(EXPECTED));
 }
 
-TEST(ImageStore, OnlyExactKeysMatchAndMissesWriteNothing) {
-    const char *misses[] = {"eyes_haz", "eyes_hazee", "EYES_HAZE", "", "Eyes_haze", "greet1", "greet161",
-                            "greet00", "greet17", "eyes_haze ", " eyes_haze", "ozklogo", nullptr};
+TEST(ImageStore, OnlyExactKeysMatchAndMissesWriteNothing)
+{
+    const char *misses[] = {"eyes_haz", "eyes_hazee", "EYES_HAZE",  "",           "Eyes_haze", "greet1", "greet161",
+                            "greet00",  "greet17",    "eyes_haze ", " eyes_haze", "ozklogo",   nullptr};
     for (const char *key : misses) {
         const uint8_t sentinel_byte = 0;
         const uint8_t *px = &sentinel_byte;
@@ -139,7 +161,8 @@ TEST(ImageStore, OnlyExactKeysMatchAndMissesWriteNothing) {
     EXPECT_EQ(p.stride, 756);
 }
 
-TEST(ImageStoreDeathTest, UploadsExitWithStatusTwoAndNoMessage) {
+TEST(ImageStoreDeathTest, UploadsExitWithStatusTwoAndNoMessage)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ImageDecoder = nullptr;
     int32_t w, h;
@@ -153,7 +176,8 @@ TEST(ImageStoreDeathTest, UploadsExitWithStatusTwoAndNoMessage) {
 
 // --- the pictures ------------------------------------------------------------
 
-TEST(ImagePictures, TitlePicturesSitOnPureWhite) {
+TEST(ImagePictures, TitlePicturesSitOnPureWhite)
+{
     for (const char *key : {"ozklogo_presents", "ozklogo_subtitle"}) {
         Picture p = lookup(key);
         int non_white_border = 0;
@@ -179,7 +203,8 @@ TEST(ImagePictures, TitlePicturesSitOnPureWhite) {
     EXPECT_LT(darkest, 3 * 70);
 }
 
-TEST(ImagePictures, OrientationPutsTheHeavyPartWhereItBelongs) {
+TEST(ImagePictures, OrientationPutsTheHeavyPartWhereItBelongs)
+{
     // The gifts stand on the floor: their widest row (the box bodies and the
     // floor shadow) is in the lower half, which the store keeps first.
     Picture gifts = lookup("ozklogo_presents");
@@ -207,7 +232,8 @@ TEST(ImagePictures, OrientationPutsTheHeavyPartWhereItBelongs) {
     EXPECT_LT(row_sum / coloured, TITLE_LOGO_HEIGHT * 2 / 5);
 }
 
-TEST(ImagePictures, CaptionLettersAreAtLeastSixteenPixelsTall) {
+TEST(ImagePictures, CaptionLettersAreAtLeastSixteenPixelsTall)
+{
     // Letters read at a glance: every patch of dark ink (pixels joined side
     // to side or corner to corner) larger than a speck spans 16 rows or more.
     Picture caption = lookup("ozklogo_subtitle");
@@ -245,7 +271,8 @@ TEST(ImagePictures, CaptionLettersAreAtLeastSixteenPixelsTall) {
     EXPECT_GE(letters, 5);
 }
 
-TEST(ImagePictures, SurfacesTileWithoutSeams) {
+TEST(ImagePictures, SurfacesTileWithoutSeams)
+{
     for (const char *key : {"plasmaflower", "bump_pattern", "eyes_haze"}) {
         Picture p = lookup(key);
         // The wrap-around step (last column to first) must look like an
@@ -263,7 +290,8 @@ TEST(ImagePictures, SurfacesTileWithoutSeams) {
     }
 }
 
-TEST(ImagePictures, GreetingsAreGreyLetteringOnBlackWithRoomAround) {
+TEST(ImagePictures, GreetingsAreGreyLetteringOnBlackWithRoomAround)
+{
     for (int i = 1; i <= 16; i++) {
         char key[24];
         std::snprintf(key, sizeof key, "greet%02d", i);
@@ -286,7 +314,8 @@ TEST(ImagePictures, GreetingsAreGreyLetteringOnBlackWithRoomAround) {
     }
 }
 
-TEST(ImagePictures, EachPictureHasItsKindOfColour) {
+TEST(ImagePictures, EachPictureHasItsKindOfColour)
+{
     // Haze: grey wisps on a mostly dark ground.
     Picture haze = lookup("eyes_haze");
     long long sum = 0;
@@ -318,7 +347,7 @@ TEST(ImagePictures, EachPictureHasItsKindOfColour) {
     Picture skin = lookup("proj_texture");
     std::vector<std::pair<uint32_t, int>> counts;
     {
-        std::vector<int> hist(1 << 15, 0);  // 5 bits per channel
+        std::vector<int> hist(1 << 15, 0); // 5 bits per channel
         for (int y = 0; y < skin.h; y++)
             for (int x = 0; x < skin.w; x++) {
                 const uint8_t *px = skin.at(x, y);
@@ -379,20 +408,23 @@ TEST(ImagePictures, EachPictureHasItsKindOfColour) {
 // --- texture uploads (need GL) -----------------------------------------------
 
 class ImageUpload : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
+  protected:
+    static void SetUpTestSuite()
+    {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         ASSERT_NE(SDL_SetVideoMode(64, 64, 0, SDL_OPENGL), nullptr) << SDL_GetError();
     }
     static void TearDownTestSuite() { SDL_Quit(); }
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_NE(SDL_GetVideoSurface(), nullptr) << "no GL window";
         ImageDecoder = builtin_image_lookup;
     }
     void TearDown() override { ImageDecoder = nullptr; }
 };
 
-TEST_F(ImageUpload, RectangleTextureHoldsThePixelsAtTheirSize) {
+TEST_F(ImageUpload, RectangleTextureHoldsThePixelsAtTheirSize)
+{
     GLuint tex;
     glGenTextures(1, &tex);
     int32_t w = 0, h = 0;
@@ -417,7 +449,8 @@ TEST_F(ImageUpload, RectangleTextureHoldsThePixelsAtTheirSize) {
     glDeleteTextures(1, &tex);
 }
 
-TEST_F(ImageUpload, MipmappedTextureGetsAFullChain) {
+TEST_F(ImageUpload, MipmappedTextureGetsAFullChain)
+{
     GLuint tex[2];
     glGenTextures(2, tex);
     // A power-of-two picture keeps its pixels at level 0.

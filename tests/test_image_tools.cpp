@@ -20,27 +20,27 @@ namespace {
 
 std::string scratch_path(const char *name) { return testing::TempDir() + name; }
 
-void write_text(const std::string &path, const std::string &text) {
-    std::ofstream(path) << text;
-}
+void write_text(const std::string &path, const std::string &text) { std::ofstream(path) << text; }
 
-std::vector<uint8_t> read_file(const std::string &path) {
+std::vector<uint8_t> read_file(const std::string &path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 uint32_t be32(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
-}  // namespace
+} // namespace
 
-TEST(ImageNoise, PeriodicFieldsRepeatExactlyAndVary) {
+TEST(ImageNoise, PeriodicFieldsRepeatExactlyAndVary)
+{
     for (double x : {0.0, 0.37, 2.91, 5.5}) {
         for (double y : {0.0, 1.23, 4.76}) {
             double n = periodic_noise(x, y, 6, 4, 99);
             // Equal up to the rounding of x + 6 itself.
             EXPECT_NEAR(periodic_noise(x + 6, y, 6, 4, 99), n, 1e-12);
             EXPECT_NEAR(periodic_noise(x, y + 4, 6, 4, 99), n, 1e-12);
-            EXPECT_NEAR(periodic_noise(x - 12, y - 8, 6, 4, 99), n, 1e-12);  // negative cells wrap too
+            EXPECT_NEAR(periodic_noise(x - 12, y - 8, 6, 4, 99), n, 1e-12); // negative cells wrap too
             EXPECT_LE(std::fabs(n), 1.0001);
             double f = periodic_fbm(x / 7, y / 5, 3, 5, 0.5, 7);
             EXPECT_NEAR(periodic_fbm(x / 7 + 1, y / 5, 3, 5, 0.5, 7), f, 1e-12);
@@ -60,7 +60,8 @@ TEST(ImageNoise, PeriodicFieldsRepeatExactlyAndVary) {
     EXPECT_LT(same_as_other_seed, 20);
 }
 
-TEST(ImageMasks, DilateErodeAndBlurKeepShapesWhereTheyBelong) {
+TEST(ImageMasks, DilateErodeAndBlurKeepShapesWhereTheyBelong)
+{
     // One lit pixel off-centre in an odd-sized mask.
     Mask dot = mask_make(15, 11);
     dot.a[4 * 15 + 6] = 1.0;
@@ -70,18 +71,18 @@ TEST(ImageMasks, DilateErodeAndBlurKeepShapesWhereTheyBelong) {
     EXPECT_DOUBLE_EQ(mask_get(grown, 8, 4), 1.0);
     EXPECT_DOUBLE_EQ(mask_get(grown, 6, 2), 1.0);
     EXPECT_DOUBLE_EQ(mask_get(grown, 9, 4), 0.0);
-    EXPECT_GT(mask_get(grown, 8, 6), 0.0);  // 2.83 away: on the ramp
+    EXPECT_GT(mask_get(grown, 8, 6), 0.0); // 2.83 away: on the ramp
     EXPECT_LT(mask_get(grown, 8, 6), 1.0);
     int x0, y0, x1, y1;
     ASSERT_TRUE(mask_bounds(grown, 0.0, &x0, &y0, &x1, &y1));
-    EXPECT_EQ(x0 + x1, 12);  // symmetric about column 6
-    EXPECT_EQ(y0 + y1, 8);   // and row 4
+    EXPECT_EQ(x0 + x1, 12); // symmetric about column 6
+    EXPECT_EQ(y0 + y1, 8);  // and row 4
 
     // Eroding shrinks from the rim inwards: the core stays full, the total drops.
     Mask back = mask_erode(grown, 1.0);
     EXPECT_DOUBLE_EQ(mask_get(back, 6, 4), 1.0);
     EXPECT_LT(mask_get(back, 7, 4), 1.0);
-    EXPECT_DOUBLE_EQ(mask_get(back, 8, 4), 0.0);  // next to an empty pixel
+    EXPECT_DOUBLE_EQ(mask_get(back, 8, 4), 0.0); // next to an empty pixel
     double before = 0, after = 0;
     for (size_t i = 0; i < grown.a.size(); i++) {
         before += grown.a[i];
@@ -103,7 +104,8 @@ TEST(ImageMasks, DilateErodeAndBlurKeepShapesWhereTheyBelong) {
     EXPECT_DOUBLE_EQ(mask_get(moved, 6, 4), 0.0);
 }
 
-TEST(ImageText, FittedLinesFillTheirBoxWithoutSpilling) {
+TEST(ImageText, FittedLinesFillTheirBoxWithoutSpilling)
+{
     void *font = text_open_font("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
     struct Box {
         int w, h;
@@ -137,20 +139,20 @@ TEST(ImageText, FittedLinesFillTheirBoxWithoutSpilling) {
     EXPECT_GT(large.h, 2 * small.h);
 }
 
-TEST(ImageRecipes, ReadsBlocksQuotesColoursAndComments) {
+TEST(ImageRecipes, ReadsBlocksQuotesColoursAndComments)
+{
     std::string path = scratch_path("recipes_ok.txt");
-    write_text(path,
-               "# a comment line\n"
-               "typeface sans /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf fonts-dejavu-core\n"
-               "image first_key 12 6\n"
-               "  kind  lettering   # trailing comment\n"
-               "  text  \"two words\"\n"
-               "  ink   #1a2B3c\n"
-               "  box   1 2.5 -3\n"
-               "  box   4 5 6\n"
-               "end\n"
-               "picture loose 8 3\n"
-               "end\n");
+    write_text(path, "# a comment line\n"
+                     "typeface sans /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf fonts-dejavu-core\n"
+                     "image first_key 12 6\n"
+                     "  kind  lettering   # trailing comment\n"
+                     "  text  \"two words\"\n"
+                     "  ink   #1a2B3c\n"
+                     "  box   1 2.5 -3\n"
+                     "  box   4 5 6\n"
+                     "end\n"
+                     "picture loose 8 3\n"
+                     "end\n");
     RecipeBook book = recipe_read(path.c_str());
     ASSERT_EQ(book.fonts.size(), 1u);
     EXPECT_EQ(book.fonts[0].package, "fonts-dejavu-core");
@@ -174,7 +176,8 @@ TEST(ImageRecipes, ReadsBlocksQuotesColoursAndComments) {
     EXPECT_EQ(recipe_text(r, "missing", "fallback"), "fallback");
 }
 
-TEST(ImageRecipesDeathTest, BadInputStopsWithItsLine) {
+TEST(ImageRecipesDeathTest, BadInputStopsWithItsLine)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
         const char *text, *message;
@@ -195,7 +198,8 @@ TEST(ImageRecipesDeathTest, BadInputStopsWithItsLine) {
     EXPECT_EXIT(recipe_colour(book.pictures[0], "ink"), testing::ExitedWithCode(1), "expected a #rrggbb colour");
 }
 
-TEST(ImagePng, WritesAValidFileWhosePixelsDecodeBack) {
+TEST(ImagePng, WritesAValidFileWhosePixelsDecodeBack)
+{
     // 5 x 3, every byte different, so a swapped channel, row or filter shows.
     const int w = 5, h = 3;
     std::vector<uint8_t> rgb(w * h * 3);
@@ -221,8 +225,8 @@ TEST(ImagePng, WritesAValidFileWhosePixelsDecodeBack) {
         if (type == "IHDR") {
             EXPECT_EQ(be32(&f[pos + 8]), uint32_t(w));
             EXPECT_EQ(be32(&f[pos + 12]), uint32_t(h));
-            EXPECT_EQ(f[pos + 16], 8);  // bit depth
-            EXPECT_EQ(f[pos + 17], 2);  // truecolour
+            EXPECT_EQ(f[pos + 16], 8); // bit depth
+            EXPECT_EQ(f[pos + 17], 2); // truecolour
         }
         if (type == "IDAT") idat.insert(idat.end(), &f[pos + 8], &f[pos + 8 + len]);
         if (type == "IEND") saw_end = true;

@@ -16,8 +16,7 @@
 namespace {
 
 // Cube geometry in the polygonizer's numbering, as (a, b, c) offsets.
-constexpr int kCorner[8][3] = {{0, 0, 1}, {1, 0, 1}, {1, 0, 0}, {0, 0, 0},
-                               {0, 1, 1}, {1, 1, 1}, {1, 1, 0}, {0, 1, 0}};
+constexpr int kCorner[8][3] = {{0, 0, 1}, {1, 0, 1}, {1, 0, 0}, {0, 0, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}, {0, 1, 0}};
 constexpr int kEdge[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
                               {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
 
@@ -26,8 +25,7 @@ uint32_t crc32(const uint8_t *p, size_t n)
     uint32_t c = 0xFFFFFFFFu;
     for (size_t i = 0; i < n; ++i) {
         c ^= p[i];
-        for (int k = 0; k < 8; ++k)
-            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
     }
     return ~c;
 }
@@ -44,7 +42,8 @@ V3 pos(const Vec3f &p) { return {p.x, p.y, p.z}; }
 struct Grid {
     int n;
     std::vector<GridSample> s;
-    template <typename F> Grid(int n_, float iso, F f) : n(n_), s(size_t(n_) * n_ * n_)
+    template <typename F>
+    Grid(int n_, float iso, F f) : n(n_), s(size_t(n_) * n_ * n_)
     {
         for (int a = 0; a < n; ++a)
             for (int b = 0; b < n; ++b)
@@ -64,7 +63,7 @@ V3 world(double a, double b, double c)
     return {kOrigin.x + a * kStep.x, kOrigin.y + b * kStep.y, kOrigin.z + c * kStep.z};
 }
 
-}  // namespace
+} // namespace
 
 TEST(McTable, BytesAndNamedRows)
 {
@@ -85,16 +84,13 @@ TEST(McTable, RowsMatchTheirCubeCodes)
     for (int code = 0; code < 256; ++code) {
         std::set<int> crossed, used;
         for (int e = 0; e < 12; ++e)
-            if (((code >> kEdge[e][0]) & 1) != ((code >> kEdge[e][1]) & 1))
-                crossed.insert(e);
+            if (((code >> kEdge[e][0]) & 1) != ((code >> kEdge[e][1]) & 1)) crossed.insert(e);
         const int8_t *row = mc_triangle_table[code];
         int len = 0;
-        while (len < 16 && row[len] >= 0)
-            used.insert(row[len++]);
+        while (len < 16 && row[len] >= 0) used.insert(row[len++]);
         ASSERT_LT(len, 16);
         ASSERT_EQ(len % 3, 0);
-        for (int i = len; i < 16; ++i)
-            EXPECT_EQ(row[i], -1);
+        for (int i = len; i < 16; ++i) EXPECT_EQ(row[i], -1);
         EXPECT_EQ(crossed, used) << "code " << code;
         for (int i = 0; i < len; i += 3) {
             ++triangles;
@@ -166,8 +162,7 @@ TEST(McIndexed, IsolatedSampleMakesClosedOctahedron)
     catmull_clark_step();
     EXPECT_EQ(subdiv_mesh.vertex_count, 6 + 8 + 12);
     ASSERT_EQ(subdiv_mesh.face_count, 8 + 24);
-    for (int32_t f = 0; f < 8; ++f)
-        EXPECT_EQ(subdiv_mesh.faces[f].corner_count, 0);
+    for (int32_t f = 0; f < 8; ++f) EXPECT_EQ(subdiv_mesh.faces[f].corner_count, 0);
     for (int32_t f = 8; f < 32; ++f) {
         ASSERT_EQ(subdiv_mesh.faces[f].corner_count, 4);
         const SubdivVertex &c0 = subdiv_mesh.vertices[subdiv_mesh.faces[f].corners[0]];
@@ -197,7 +192,7 @@ TEST(McIndexed, UniformGridMakesNothing)
 {
     for (const float v : {0.0f, 1.0f}) {
         Grid g(4, 0.5f, [v](int, int, int) { return v; });
-        subdiv_mesh.vertex_count = 7;  // stale counts from an earlier frame
+        subdiv_mesh.vertex_count = 7; // stale counts from an earlier frame
         subdiv_mesh.face_count = 9;
         polygonize_indexed(g.s.data(), g.n, 0.5f, kOrigin, kStep);
         EXPECT_EQ(subdiv_mesh.vertex_count, 0);
@@ -221,8 +216,7 @@ TEST(McIndexed, LastLayerMakesVerticesButNoTriangles)
         EXPECT_EQ(subdiv_mesh.face_count, 4) << "axis " << axis;
         // Only the face lists of the vertices on the near side are full.
         int with_faces = 0;
-        for (int32_t v = 0; v < subdiv_mesh.vertex_count; ++v)
-            with_faces += subdiv_mesh.vertices[v].face_count > 0;
+        for (int32_t v = 0; v < subdiv_mesh.vertex_count; ++v) with_faces += subdiv_mesh.vertices[v].face_count > 0;
         EXPECT_EQ(with_faces, 5) << "axis " << axis;
     }
 }
@@ -256,7 +250,7 @@ TEST(McIndexed, BlobHasOneVertexPerCrossedEdge)
     }
     expect_closed();
     const int32_t v = subdiv_mesh.vertex_count, e = subdiv_mesh.edge_count, f = subdiv_mesh.face_count;
-    EXPECT_EQ(v - e + f, 2);  // one sphere-like surface
+    EXPECT_EQ(v - e + f, 2); // one sphere-like surface
     catmull_clark_step();
     EXPECT_EQ(subdiv_mesh.face_count, 4 * f);
     expect_closed();
@@ -267,10 +261,10 @@ TEST(McIndexed, BlobHasOneVertexPerCrossedEdge)
 TEST(McIndexed, VerticesStayOnTheirEdges)
 {
     Grid g(5, 0.5f, [](int, int, int) { return 1.0f; });
-    g.at(1, 1, 1) = {0.9f, 1, 0};       // forced below, value above: t outside the edge
-    g.at(2, 2, 2) = {INFINITY, 0, 0};   // a pole owning the edge to a below sample
+    g.at(1, 1, 1) = {0.9f, 1, 0};     // forced below, value above: t outside the edge
+    g.at(2, 2, 2) = {INFINITY, 0, 0}; // a pole owning the edge to a below sample
     g.at(3, 2, 2) = {0.0f, 1, 0};
-    g.at(1, 3, 3) = {1.0f, 1, 0};       // forced below, equal to its neighbours
+    g.at(1, 3, 3) = {1.0f, 1, 0}; // forced below, equal to its neighbours
     polygonize_indexed(g.s.data(), g.n, 0.5f, kOrigin, kStep);
     ASSERT_EQ(subdiv_mesh.vertex_count, 18);
     for (int32_t v = 0; v < subdiv_mesh.vertex_count; ++v) {
@@ -280,8 +274,7 @@ TEST(McIndexed, VerticesStayOnTheirEdges)
     int checked = 0;
     for (int s = 0; s < 4 * 4 * 4 * 3; ++s) {
         const EdgeVertexSlot &slot = mc_edge_cache.slots[s];
-        if (!slot.flag)
-            continue;
+        if (!slot.flag) continue;
         ++checked;
         EXPECT_TRUE(slot.t >= 0.0f && slot.t <= 1.0f) << s << " t " << slot.t;
     }
@@ -313,8 +306,7 @@ TEST(McIndexed, FaceLimitContinues)
     const int made = 31 * 31 * 31 * 5;
     ASSERT_EQ(subdiv_mesh.face_count, SUBDIV_MAX_FACES - 1);
     std::string want;
-    for (int i = 0; i < made - (SUBDIV_MAX_FACES - 1); ++i)
-        want += "MAXFACES\n";
+    for (int i = 0; i < made - (SUBDIV_MAX_FACES - 1); ++i) want += "MAXFACES\n";
     EXPECT_EQ(err, want);
 
     // The last triangle made is the last one of cell (30, 30, 30).
@@ -362,7 +354,7 @@ std::vector<GridSampleD> balls(int n, double iso)
     return g;
 }
 
-}  // namespace
+} // namespace
 
 // Two merging balls, high inside: the direct form makes the same surface as the
 // indexed one, with unit normals pointing out of the balls.
@@ -371,8 +363,7 @@ TEST(McDirect, MatchesIndexedFormWithOutwardUnitNormals)
     const int n = 21;
     std::vector<GridSampleD> gd = balls(n, 0.18);
     std::vector<GridSample> gf(gd.size());
-    for (size_t i = 0; i < gd.size(); ++i)
-        gf[i] = {float(gd[i].value), gd[i].below, 0};
+    for (size_t i = 0; i < gd.size(); ++i) gf[i] = {float(gd[i].value), gd[i].below, 0};
     const Vec3 origin = {-11.0, -11.0, -11.0}, step = {1.1, 1.1, 1.1};
     polygonize_direct(gd.data(), n, 0.18, origin, step);
     polygonize_indexed(gf.data(), n, 0.18f, {-11.0f, -11.0f, -11.0f}, {1.1f, 1.1f, 1.1f});
@@ -382,8 +373,7 @@ TEST(McDirect, MatchesIndexedFormWithOutwardUnitNormals)
     // Slot references of a triangle agree with the indexed corners.
     std::vector<int32_t> slot_of_vertex(subdiv_mesh.vertex_count, -1);
     for (int32_t s = 0; s < (n - 1) * (n - 1) * (n - 1) * 3; ++s)
-        if (mc_edge_cache.slots[s].flag)
-            slot_of_vertex[mc_edge_cache.slots[s].vertex] = s;
+        if (mc_edge_cache.slots[s].flag) slot_of_vertex[mc_edge_cache.slots[s].vertex] = s;
     for (int32_t t = 0; t < mc_direct_triangles.count; ++t)
         for (int k = 0; k < 3; ++k) {
             ASSERT_EQ(mc_direct_triangles.tri[t][k], slot_of_vertex[subdiv_mesh.faces[t].corners[k]]);
@@ -409,23 +399,21 @@ TEST(McDirect, UnusedSlotsKeepZeroNormals)
 {
     const int n = 5;
     std::vector<GridSampleD> g(n * n * n);
-    for (int i = 0; i < n * n * n; ++i)
-        g[i] = {1.0, 0, 0};
-    g[(3 * n + 2) * n + 2] = {0.0, 1, 0};  // near the far end along a
-    g[(2 * n + 2) * n + 2] = {INFINITY, 0, 0};  // a pole next to it
+    for (int i = 0; i < n * n * n; ++i) g[i] = {1.0, 0, 0};
+    g[(3 * n + 2) * n + 2] = {0.0, 1, 0};      // near the far end along a
+    g[(2 * n + 2) * n + 2] = {INFINITY, 0, 0}; // a pole next to it
     polygonize_direct(g.data(), n, 0.5, {0, 0, 0}, {1, 1, 1});
     EXPECT_EQ(mc_direct_triangles.count, 4);
     int flagged = 0, zero = 0;
     for (int s = 0; s < 4 * 4 * 4 * 3; ++s) {
         const EdgeVertexSlotD &slot = mc_direct_cache.slots[s];
-        if (!slot.flag)
-            continue;
+        if (!slot.flag) continue;
         ++flagged;
         ASSERT_TRUE(std::isfinite(slot.normal.x) && std::isfinite(slot.normal.y) && std::isfinite(slot.normal.z));
         zero += slot.normal.x == 0.0 && slot.normal.y == 0.0 && slot.normal.z == 0.0;
     }
     EXPECT_EQ(flagged, 6);
-    EXPECT_EQ(zero, 1);  // the +a edge from the sample, owned by the last layer
+    EXPECT_EQ(zero, 1); // the +a edge from the sample, owned by the last layer
 }
 
 // A checkerboard makes four triangles per cell, far past 7999: the count stops
@@ -436,16 +424,14 @@ TEST(McDirect, TriangleLimitContinues)
     std::vector<GridSampleD> g(n * n * n);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            for (int k = 0; k < n; ++k)
-                g[(i * n + j) * n + k] = {double((i + j + k) & 1), uint8_t((i + j + k) & 1), 0};
+            for (int k = 0; k < n; ++k) g[(i * n + j) * n + k] = {double((i + j + k) & 1), uint8_t((i + j + k) & 1), 0};
     testing::internal::CaptureStderr();
     polygonize_direct(g.data(), n, 0.5, {0, 0, 0}, {1, 1, 1});
     const std::string err = testing::internal::GetCapturedStderr();
     const int made = 13 * 13 * 13 * 4;
     EXPECT_EQ(mc_direct_triangles.count, MC_DIRECT_MAX_TRIANGLES - 1);
     size_t lines = 0;
-    for (size_t p = 0; (p = err.find("MAXFACES\n", p)) != std::string::npos; p += 9)
-        ++lines;
+    for (size_t p = 0; (p = err.find("MAXFACES\n", p)) != std::string::npos; p += 9) ++lines;
     EXPECT_EQ(lines, size_t(made - (MC_DIRECT_MAX_TRIANGLES - 1)));
     EXPECT_EQ(err.size(), lines * 9);
     // The last cell (12, 12, 12) made the last triangle; its first corner is a

@@ -69,7 +69,7 @@ TEST(MeadowFlowers, OpennessSwingsWithinItsRange)
     }
     EXPECT_GE(lo, 0.3 - 1e-12);
     EXPECT_LE(hi, 1.1 + 1e-12);
-    EXPECT_LT(lo, 0.5);  // the heads really close and open
+    EXPECT_LT(lo, 0.5); // the heads really close and open
     EXPECT_GT(hi, 0.9);
 }
 
@@ -78,8 +78,8 @@ TEST(FlowerAlpha, OpaqueCentreThenChannelSum)
     // Within 9.6 texels of (32, 32) even black is opaque.
     EXPECT_EQ(flower_alpha(32, 32, 0, 0, 0), 255);
     EXPECT_EQ(flower_alpha(32, 41, 0, 0, 0), 255);
-    EXPECT_EQ(flower_alpha(38, 39, 0, 0, 0), 255);  // 9.22 texels
-    EXPECT_EQ(flower_alpha(32, 42, 0, 0, 0), 0);    // 10 texels
+    EXPECT_EQ(flower_alpha(38, 39, 0, 0, 0), 255); // 9.22 texels
+    EXPECT_EQ(flower_alpha(32, 42, 0, 0, 0), 0);   // 10 texels
     EXPECT_EQ(flower_alpha(0, 0, 100, 100, 55), 255);
     EXPECT_EQ(flower_alpha(0, 0, 100, 100, 54), 254);
     EXPECT_EQ(flower_alpha(63, 10, 255, 255, 255), 255);

@@ -37,7 +37,8 @@ TEST(Metaballs, CentresCountAsInsideAndLoneBallsAreSpheresOfTheIsoRadius)
         for (int32_t b = 0; b < n; ++b)
             for (int32_t c = 0; c < n; ++c)
                 metaball_sample(&test_grid[(a * n + b) * n + c],
-                                {-11.0 + METABALL_STEP * a, -11.0 + METABALL_STEP * b, -11.0 + METABALL_STEP * c}, lone);
+                                {-11.0 + METABALL_STEP * a, -11.0 + METABALL_STEP * b, -11.0 + METABALL_STEP * c},
+                                lone);
     polygonize_test_grid();
     ASSERT_GT(mc_direct_triangles.count, 100);
     const double radius = std::sqrt(1.4 / 0.18);
@@ -52,7 +53,7 @@ TEST(Metaballs, CentresCountAsInsideAndLoneBallsAreSpheresOfTheIsoRadius)
             const double dist = std::sqrt(vec_dot(d, d));
             sum += dist;
             ASSERT_NEAR(dist, radius, 0.16);
-            ASSERT_GT(vec_dot(d, s.normal) / dist, 0.95);  // normals point outwards
+            ASSERT_GT(vec_dot(d, s.normal) / dist, 0.95); // normals point outwards
         }
     EXPECT_NEAR(sum / (3 * mc_direct_triangles.count), radius + 0.02, 0.03);
 }
@@ -103,7 +104,7 @@ TEST(Metaballs, DotShellSurroundsTheCameraAndTurns)
         const double r = std::sqrt(vec_dot(c, c));
         ASSERT_TRUE(r >= 40.0 - 1e-9 && r <= 60.0 + 1e-9 && r > eye) << r;
         ASSERT_TRUE(dots[q].half >= 1.0 && dots[q].half <= 3.0);
-        above += c.y > 10.0, below += c.y < -10.0, front += c.z > 10.0, back += c.z < -10.0;
+        above += c.y > 10.0, below += c.y<-10.0, front += c.z> 10.0, back += c.z < -10.0;
         moved += std::fabs(later[q].centre.x - c.x) + std::fabs(later[q].centre.z - c.z) > 0.1;
     }
     for (int side : {above, below, front, back}) EXPECT_GT(side, 1000);

@@ -19,20 +19,62 @@ struct Expected {
     const char *name;
     int32_t tris, quads, vertices;
     Vec3 translation;
-    double lo[3], hi[3];  // local bounding box
+    double lo[3], hi[3]; // local bounding box
 };
 
 // The room's layout, the jack and the tree, as the scenes rely on them.
 const Expected EXPECTED[] = {
     {MODEL_PROJECTOR_BODY, "projector_body", 0, 2664, 2666, {0, 0, 0}, {-2.565, -0.152, -1.25}, {1.857, 3.452, 1.05}},
-    {MODEL_REEL_ARM_REAR, "reel_arm_rear", 0, 736, 738, {-4.587, 4.647, -0.227}, {0.725, -1.88, 0.237}, {2.79, 0.739, 0.429}},
-    {MODEL_REEL_ARM_FRONT, "reel_arm_front", 0, 736, 738, {0.04, 5.746, -0.227}, {0.508, -3.14, 0.237}, {1.36, -0.057, 0.429}},
-    {MODEL_ROLLER_SMALL, "roller_small", 32, 16, 34, {-0.292, 2.6, -0.369}, {-0.05, -0.042, 0.346}, {0.05, 0.059, 0.817}},
-    {MODEL_ROLLER_LARGE, "roller_large", 32, 16, 34, {1.212, 2.379, -0.369}, {-0.171, -0.142, 0.346}, {0.171, 0.2, 0.817}},
+    {MODEL_REEL_ARM_REAR,
+     "reel_arm_rear",
+     0,
+     736,
+     738,
+     {-4.587, 4.647, -0.227},
+     {0.725, -1.88, 0.237},
+     {2.79, 0.739, 0.429}},
+    {MODEL_REEL_ARM_FRONT,
+     "reel_arm_front",
+     0,
+     736,
+     738,
+     {0.04, 5.746, -0.227},
+     {0.508, -3.14, 0.237},
+     {1.36, -0.057, 0.429}},
+    {MODEL_ROLLER_SMALL,
+     "roller_small",
+     32,
+     16,
+     34,
+     {-0.292, 2.6, -0.369},
+     {-0.05, -0.042, 0.346},
+     {0.05, 0.059, 0.817}},
+    {MODEL_ROLLER_LARGE,
+     "roller_large",
+     32,
+     16,
+     34,
+     {1.212, 2.379, -0.369},
+     {-0.171, -0.142, 0.346},
+     {0.171, 0.2, 0.817}},
     {MODEL_LENS_BARREL, "lens_barrel", 64, 64, 98, {1.32, 1.51, 0.339}, {0.042, -0.204, -0.277}, {0.251, 0.351, 0.277}},
     {MODEL_BRACKET, "bracket", 0, 168, 170, {1.212, 2.227, -0.369}, {-2.67, 0.978, -0.032}, {-0.902, 1.78, 0.238}},
-    {MODEL_FILM_STRIP_LOWER, "film_strip_lower", 0, 1, 4, {1.212, 2.379, -0.369}, {-5.5, -1.81, 0.625}, {-3.77, 2.4, 0.785}},
-    {MODEL_FILM_STRIP_UPPER, "film_strip_upper", 0, 6, 14, {1.212, 2.379, -0.369}, {-1.57, -0.152, 0.629}, {1.39, 2.06, 0.789}},
+    {MODEL_FILM_STRIP_LOWER,
+     "film_strip_lower",
+     0,
+     1,
+     4,
+     {1.212, 2.379, -0.369},
+     {-5.5, -1.81, 0.625},
+     {-3.77, 2.4, 0.785}},
+    {MODEL_FILM_STRIP_UPPER,
+     "film_strip_upper",
+     0,
+     6,
+     14,
+     {1.212, 2.379, -0.369},
+     {-1.57, -0.152, 0.629},
+     {1.39, 2.06, 0.789}},
     {MODEL_TABLE, "table", 8, 90, 96, {0.763, 2.754, 0.985}, {-3.91, -8.45, -3.88}, {1.66, -2.89, 1.68}},
     {MODEL_CURTAIN_1, "curtain_1", 0, 160, 243, {-13.186, 2.754, -21.566}, {-1.81, -8.67, 8.58}, {0.122, 11.6, 35.7}},
     {MODEL_CURTAIN_2, "curtain_2", 0, 160, 243, {-24.169, 2.754, 12.168}, {8.58, -8.67, -0.122}, {35.7, 11.6, 1.81}},
@@ -122,7 +164,8 @@ void expect_closed_solid(ModelId id)
     });
     for (const auto &[edge, count] : used) {
         ASSERT_EQ(count, 1) << "edge " << edge.first << "-" << edge.second << " runs the same way twice";
-        ASSERT_EQ(used.count({edge.second, edge.first}), 1u) << "edge " << edge.first << "-" << edge.second << " is open";
+        ASSERT_EQ(used.count({edge.second, edge.first}), 1u)
+            << "edge " << edge.first << "-" << edge.second << " is open";
     }
     EXPECT_GT(volume, 0);
     EXPECT_EQ(disagreeing, 0);
@@ -322,7 +365,7 @@ void skin_at(double x, double y, double z, int facing, uint8_t rgb[3])
             t += wx * wy * m.quad_texcoords[8 * q + 2 * k + 1];
         }
         ASSERT_TRUE(s >= 0 && s <= 1 && t >= 0 && t <= 1);
-        const uint8_t *p = pixels + int(t * h) * stride + int(s * w) * 3;  // stored rows: texture row 0 first
+        const uint8_t *p = pixels + int(t * h) * stride + int(s * w) * 3; // stored rows: texture row 0 first
         for (int k = 0; k < 3; ++k) rgb[k] = p[k];
         return;
     }
@@ -364,12 +407,10 @@ std::string build_error(const std::string &text)
     return "(built)";
 }
 
-const char *const CUBE = "model cube\ntranslation 0 0 0\ncounts 0 6 8\nclosed\nlines x 0 1\nlines y 0 1\nlines z 0 1\nbox\n";
+const char *const CUBE =
+    "model cube\ntranslation 0 0 0\ncounts 0 6 8\nclosed\nlines x 0 1\nlines y 0 1\nlines z 0 1\nbox\n";
 
-TEST(ModelGenerator, BuildsAGoodRecipe)
-{
-    EXPECT_EQ(build_error(std::string(CUBE) + "end\n"), "(built)");
-}
+TEST(ModelGenerator, BuildsAGoodRecipe) { EXPECT_EQ(build_error(std::string(CUBE) + "end\n"), "(built)"); }
 
 TEST(ModelGenerator, RejectsMalformedRecipesWithFileAndLine)
 {
@@ -379,8 +420,9 @@ TEST(ModelGenerator, RejectsMalformedRecipesWithFileAndLine)
     EXPECT_EQ(build_error("model a\ntranslation 0 0 0\ncounts 0 1 4\nface +q at 0 over 0 1 0 1\nend\n"),
               "bad.txt:4: 'q' is not an axis (x, y or z)");
     EXPECT_EQ(build_error("model a\ntranslation 0 0 x\nend\n"), "bad.txt:1: model a has no counts");
-    EXPECT_EQ(build_error("model a\ntranslation 0 0 0\ncounts 0 6 9\nlines x 0 1\nlines y 0 1\nlines z 0 1\nbox\nend\n"),
-              "bad.txt:3: the shape has 0 triangles, 6 quads and 8 vertices");
+    EXPECT_EQ(
+        build_error("model a\ntranslation 0 0 0\ncounts 0 6 9\nlines x 0 1\nlines y 0 1\nlines z 0 1\nbox\nend\n"),
+        "bad.txt:3: the shape has 0 triangles, 6 quads and 8 vertices");
     EXPECT_EQ(build_error("ring 1 2\n"), "bad.txt:1: statement outside a model block");
     EXPECT_EQ(build_error("model a\ntranslation 0 0 0\ncounts 0 1 4\nring 1\nend\n"),
               "bad.txt:4: unknown statement 'ring'");
@@ -395,4 +437,4 @@ TEST(ModelGenerator, RejectsMalformedRecipesWithFileAndLine)
     EXPECT_EQ(build_error(cube + "lines x 0 0.5..0.2/2\nend\n"), "bad.txt:9: grid lines must rise strictly");
 }
 
-}  // namespace
+} // namespace

@@ -16,8 +16,9 @@ namespace {
 
 std::filesystem::path scratch(const char *name)
 {
-    auto dir = std::filesystem::temp_directory_path() / (std::string("quill_models_") + name + "_" +
-                                                         std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    auto dir =
+        std::filesystem::temp_directory_path() /
+        (std::string("quill_models_") + name + "_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::remove_all(dir);
     return dir;
 }
@@ -58,7 +59,8 @@ void expect_obj_matches(const std::filesystem::path &file, const StaticModel &m)
             ls >> a >> b >> c;
             ASSERT_LT(word == "v" ? v : vn, m.vertex_count) << "too many " << word << " lines";
             const MeshVertex &mv = m.vertices[word == "v" ? v : vn];
-            const double want[3] = {word == "v" ? mv.px : mv.nx, word == "v" ? mv.py : mv.ny, word == "v" ? mv.pz : mv.nz};
+            const double want[3] = {word == "v" ? mv.px : mv.nx, word == "v" ? mv.py : mv.ny,
+                                    word == "v" ? mv.pz : mv.nz};
             ASSERT_EQ(std::strtod(a.c_str(), nullptr), want[0]) << line;
             ASSERT_EQ(std::strtod(b.c_str(), nullptr), want[1]) << line;
             ASSERT_EQ(std::strtod(c.c_str(), nullptr), want[2]) << line;

@@ -19,7 +19,7 @@ namespace {
 constexpr int W = SCREEN_WIDTH, H = SCREEN_HEIGHT;
 
 class ModelsGl : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { gl_window_open(false); }
     void SetUp() override { glPushAttrib(SCENE_ATTRIB_MASK); }
     void TearDown() override { glPopAttrib(); }

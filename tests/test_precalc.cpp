@@ -10,7 +10,7 @@
 
 namespace {
 
-FurWork work;  // large; kept out of the stack
+FurWork work; // large; kept out of the stack
 FurWork again;
 
 // Every blade dead except the given one.
@@ -77,7 +77,7 @@ TEST(FurShells, OneBladeSaturatesItsThreeByThreeAndWrapsAtTheEdge)
     EXPECT_EQ(work.layer[0][0], 3 * 255 / 64);
     EXPECT_EQ(work.layer[62][0], 6 * 255 / 64);
     EXPECT_EQ(work.layer[63][63], 9 * 255 / 64); // columns 252..259 wrap onto 1..3
-    EXPECT_EQ(work.layer[63][1], 0);  // columns 4..11
+    EXPECT_EQ(work.layer[63][1], 0);             // columns 4..11
     EXPECT_EQ(work.layer[10][0], 0);
 }
 
@@ -102,7 +102,7 @@ TEST(FurShells, SplatValuesBelowSaturationFollowTheDiscFormula)
     EXPECT_EQ(work.coverage[100][51], 255);
     EXPECT_EQ(work.coverage[101][51], 150); // (1.3 - 1) * 500
     EXPECT_EQ(work.coverage[100][50], 150);
-    EXPECT_EQ(work.coverage[101][52], 0);   // 1.3 - sqrt 2 < 0
+    EXPECT_EQ(work.coverage[101][52], 0); // 1.3 - sqrt 2 < 0
     EXPECT_EQ(coverage_sum(work), 255 + 4 * 150);
 }
 

@@ -36,11 +36,11 @@ TEST(HairTextures, FirstHairGreyAndClampedWalk)
 TEST(DiscTexture, FullInsideRampToTheRim)
 {
     EXPECT_EQ(disc_value(0.79), 255);
-    EXPECT_EQ(disc_value(0.9), 127);  // 255 - 127.5, truncated
+    EXPECT_EQ(disc_value(0.9), 127); // 255 - 127.5, truncated
     EXPECT_EQ(disc_value(1.0), 0);
     EXPECT_EQ(disc_texel(0, 0), 255);
-    EXPECT_EQ(disc_texel(-32, 0), 0);   // radius 1 exactly
-    EXPECT_EQ(disc_texel(27, 9), 141);  // radius 0.8894: 255 - 113.97
+    EXPECT_EQ(disc_texel(-32, 0), 0);  // radius 1 exactly
+    EXPECT_EQ(disc_texel(27, 9), 141); // radius 0.8894: 255 - 113.97
 }
 
 TEST(FilmOverlay, DustAtTimeZeroAndItsRate)
@@ -62,7 +62,7 @@ TEST(FilmOverlay, DustAtTimeZeroAndItsRate)
     film_dust(0.04, false, next);
     for (int k = 0; k < FILM_HAIRS; ++k) {
         EXPECT_DOUBLE_EQ(half[k].e, 0.5 * d[k].e);
-        EXPECT_DOUBLE_EQ(later[k].x, d[k].x);  // one pattern per 1/25 s
+        EXPECT_DOUBLE_EQ(later[k].x, d[k].x); // one pattern per 1/25 s
     }
     EXPECT_NE(next[0].x, d[0].x);
 }
@@ -87,7 +87,7 @@ TEST(Flare, StrengthFromTheLensAxis)
 {
     EXPECT_EQ(flare_strength_from(1.0), 1.0);
     EXPECT_EQ(flare_strength_from(0.75), 0.5);
-    EXPECT_EQ(flare_strength_from(std::cos(M_PI / 3.0) - 1e-9), 0.0);  // past 60 degrees
+    EXPECT_EQ(flare_strength_from(std::cos(M_PI / 3.0) - 1e-9), 0.0); // past 60 degrees
     EXPECT_EQ(flare_strength_from(-1.0), 0.0);
 }
 
@@ -100,8 +100,8 @@ TEST(Flare, LensPlacedInTheWindowOrNoFlareWhenItCannotBe)
     const double projection[16] = {0.75, 0, 0, 0, 0, 1, 0, 0, 0, 0, -201.0 / 199.0, -1, 0, 0, -400.0 / 199.0, 0};
     LensFlare f = lens_flare(modelview, projection);
     EXPECT_EQ(f.strength, 1.0);
-    EXPECT_NEAR(f.x, 0.75 * 1.0 / 10.0 * 400.0, 1e-9);  // 30 pixels right of the centre
-    EXPECT_NEAR(f.y, 1.0 * 2.0 / 10.0 * 300.0, 1e-9);   // 60 up
+    EXPECT_NEAR(f.x, 0.75 * 1.0 / 10.0 * 400.0, 1e-9); // 30 pixels right of the centre
+    EXPECT_NEAR(f.y, 1.0 * 2.0 / 10.0 * 300.0, 1e-9);  // 60 up
     // The lens in the plane of the eye: the projection fails, and the flare
     // must not take a position from it.
     modelview[14] = 0.0;
@@ -113,9 +113,7 @@ TEST(Flare, LensPlacedInTheWindowOrNoFlareWhenItCannotBe)
 
 TEST(RoomCamera, OrbitThenDolly)
 {
-    const auto dist = [](const Vec3 &a, const Vec3 &b) {
-        return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
-    };
+    const auto dist = [](const Vec3 &a, const Vec3 &b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); };
     const Vec3 origin = {0, 0, 0}, look = {0, 2, 0};
     // Without dolly the eye stays 10 from the origin and looks at (0, 2, 0).
     RoomCamera c = room_camera(50.0, 120.0, 0);
@@ -149,7 +147,7 @@ TEST(RoomColours, MonochromeGreysAreTheLuminances)
     EXPECT_NEAR(room_colour_grey(ROOM_CURTAIN), 0.148477, 1e-12);
     EXPECT_NEAR(room_colour_grey(ROOM_CLEAR), 0.0595, 1e-12);
     float c[4];
-    room_colour_rgba(ROOM_TABLE, true, c);  // grey, alpha kept
+    room_colour_rgba(ROOM_TABLE, true, c); // grey, alpha kept
     EXPECT_FLOAT_EQ(c[2], 0.45093f);
     EXPECT_EQ(c[3], 1.0f);
     room_colour_rgba(ROOM_CURTAIN, false, c);

@@ -62,7 +62,7 @@ void room_to_window(double x, double y, double z, int *wx, int *wy)
 }
 
 class ProjectorGl : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { gl_window_open(true); }
 };
 
@@ -103,7 +103,7 @@ TEST_F(ProjectorGl, SetUpSpritesAndPictureTextures)
     };
     for (double deg : {30.0, 90.0, 150.0, 270.0}) EXPECT_GT(star_at(deg, 70, 0), 60) << deg;
     EXPECT_LT(star_at(0.0, 70, 0), 15);
-    EXPECT_GE(star_at(90.0, 70, 0), star_at(90.0, 70, 2));  // warm tint, red over blue
+    EXPECT_GE(star_at(90.0, 70, 0), star_at(90.0, 70, 2)); // warm tint, red over blue
 
     // The disc and the picture textures hold exactly what their rules make.
     std::vector<uint8_t> disc = texture_level0(disc_tex, GL_LUMINANCE, 64, 64, 1);
@@ -164,7 +164,8 @@ TEST_F(ProjectorGl, GreyFilmInAColouredRoomAndTheReverseInMonoMode)
 
     Frame normal = draw_projector(t);
     // The film on the screen is luminance: grey, and not uniform.
-    const double r = normal.mean_near(sx, sy, 30, 0), g = normal.mean_near(sx, sy, 30, 1), b = normal.mean_near(sx, sy, 30, 2);
+    const double r = normal.mean_near(sx, sy, 30, 0), g = normal.mean_near(sx, sy, 30, 1),
+                 b = normal.mean_near(sx, sy, 30, 2);
     EXPECT_NEAR(r, g, 4.0);
     EXPECT_NEAR(g, b, 4.0);
     int lo = 255, hi = 0;
@@ -194,7 +195,7 @@ TEST_F(ProjectorGl, FlareWhitesOutTheFrameOnlyWhenTheLensFacesTheViewer)
     Frame facing = draw_projector(20.0);
     int darkest = 255;
     for (size_t k = 0; k < facing.px.size(); ++k) darkest = std::min(darkest, int(facing.px[k]));
-    EXPECT_GE(darkest, 240);  // add_white(0.96) at least
+    EXPECT_GE(darkest, 240); // add_white(0.96) at least
 
     // From the side the lens axis is across the view: no flare at all.
     set_knobs(0.0, 0.0, 0.0, 0);

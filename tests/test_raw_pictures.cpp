@@ -39,7 +39,8 @@ const Raw HEIGHT{quill_height_image, HEIGHT_IMAGE_SIZE, HEIGHT_IMAGE_SIZE};
 // Runs of consecutive samples around a circle for which solid() holds (a
 // circle that is solid all round is one run).
 template <typename Solid>
-int runs_around(double cx, double cy, double radius, Solid solid) {
+int runs_around(double cx, double cy, double radius, Solid solid)
+{
     const int steps = 720;
     int runs = 0, count = 0;
     bool prev = solid(cx + radius, cy);
@@ -54,7 +55,8 @@ int runs_around(double cx, double cy, double radius, Solid solid) {
 }
 
 // The flower's alpha as the meadow scenes compute it.
-int flower_alpha(int c, int r) {
+int flower_alpha(int c, int r)
+{
     const uint8_t *p = FLOWER.at(c, r);
     if (std::hypot(c - 32.0, r - 32.0) * 0.03125 <= 0.3) return 255;
     return std::min(p[0] + p[1] + p[2], 255);
@@ -86,9 +88,10 @@ const char *const PROGRAM_LINES[] = {
     "END",
 };
 
-}  // namespace
+} // namespace
 
-TEST(RawPictures, EachArrayHoldsExactlyItsPixelsAndTheProgramFollowsTheRelief) {
+TEST(RawPictures, EachArrayHoldsExactlyItsPixelsAndTheProgramFollowsTheRelief)
+{
     EXPECT_EQ(quill_reel_image_end - quill_reel_image, 128 * 128 * 3);
     EXPECT_EQ(quill_flower_image_end - quill_flower_image, 64 * 64 * 3);
     EXPECT_EQ(quill_corner_mask_image_end - quill_corner_mask_image, 64 * 64 * 3);
@@ -100,11 +103,12 @@ TEST(RawPictures, EachArrayHoldsExactlyItsPixelsAndTheProgramFollowsTheRelief) {
     EXPECT_EQ(std::strlen(bump_program_text()), 1238u);
 }
 
-TEST(RawPictures, ReelIsSolidGreyMetalWithFourWindowsOnBlack) {
+TEST(RawPictures, ReelIsSolidGreyMetalWithFourWindowsOnBlack)
+{
     // The flange keeps the texels whose red passes the alpha test (> 0.2).
     auto solid = [](double x, double y) { return REEL.at(int(x), int(y))[0] > 51; };
     const double c = 64.0;
-    EXPECT_EQ(runs_around(c, c, 0.5 * c, [&](double x, double y) { return !solid(x, y); }), 4);  // windows
+    EXPECT_EQ(runs_around(c, c, 0.5 * c, [&](double x, double y) { return !solid(x, y); }), 4); // windows
     EXPECT_EQ(runs_around(c, c, 0.9 * c, solid), 1);                                            // rim
     EXPECT_EQ(runs_around(c, c, 0.18 * c, solid), 1);                                           // hub ring
     EXPECT_EQ(runs_around(c, c, 0.995 * c, solid), 0);                                          // black around
@@ -112,7 +116,8 @@ TEST(RawPictures, ReelIsSolidGreyMetalWithFourWindowsOnBlack) {
     for (int i = 0; i < REEL.w * REEL.h; i++) ASSERT_TRUE(REEL.grey_at(i % REEL.w, i / REEL.w)) << i;
 }
 
-TEST(RawPictures, FlowerAlphaKeepsTheHeartAndPetalsAndDropsTheBlack) {
+TEST(RawPictures, FlowerAlphaKeepsTheHeartAndPetalsAndDropsTheBlack)
+{
     int opaque = 0;
     for (int r = 0; r < 64; r++)
         for (int c = 0; c < 64; c++) {
@@ -120,10 +125,10 @@ TEST(RawPictures, FlowerAlphaKeepsTheHeartAndPetalsAndDropsTheBlack) {
             double d = std::hypot(c - 32.0, r - 32.0);
             opaque += a == 255;
             if (d >= 32.0) {
-                EXPECT_EQ(a, 0) << c << "," << r;  // black beyond the petal tips
+                EXPECT_EQ(a, 0) << c << "," << r; // black beyond the petal tips
             } else if (d > 10.0 && d < 14.0) {
-                EXPECT_EQ(a, 255) << c << "," << r;  // the petals close around the heart
-                const uint8_t *p = FLOWER.at(c, r);  // and are white or a pale grey
+                EXPECT_EQ(a, 255) << c << "," << r; // the petals close around the heart
+                const uint8_t *p = FLOWER.at(c, r); // and are white or a pale grey
                 EXPECT_GT(p[0], 150);
                 EXPECT_LE(std::abs(p[0] - p[1]) + std::abs(p[1] - p[2]), 60);
             }
@@ -132,12 +137,13 @@ TEST(RawPictures, FlowerAlphaKeepsTheHeartAndPetalsAndDropsTheBlack) {
     EXPECT_LT(opaque, 64 * 64 * 7 / 10);
     // Separate petals: nine opaque runs around the flower near the tips.
     EXPECT_EQ(runs_around(32, 32, 27, [](double x, double y) { return flower_alpha(int(x), int(y)) > 127; }), 9);
-    const uint8_t *heart = FLOWER.at(33, 30);  // yellow
+    const uint8_t *heart = FLOWER.at(33, 30); // yellow
     EXPECT_TRUE(heart[0] > 180 && heart[1] > 120 && heart[2] < 90);
 }
 
-TEST(RawPictures, CornerMaskIsWhiteOnlyAtTheOuterCornerAndTapersIntoBothEdges) {
-    EXPECT_EQ(MASK.at(0, 0)[0], 255);  // texture (0, 0): where the bar edge meets the screen edge
+TEST(RawPictures, CornerMaskIsWhiteOnlyAtTheOuterCornerAndTapersIntoBothEdges)
+{
+    EXPECT_EQ(MASK.at(0, 0)[0], 255); // texture (0, 0): where the bar edge meets the screen edge
     int white = 0;
     for (int t = 0; t < 64; t++)
         for (int s = 0; s < 64; s++) {
@@ -156,7 +162,8 @@ TEST(RawPictures, CornerMaskIsWhiteOnlyAtTheOuterCornerAndTapersIntoBothEdges) {
     EXPECT_LT(white, 64 * 64 * 3 / 10);
 }
 
-TEST(RawPictures, ReliefIsGreyInItsRangeAndRepeatsWithoutASeam) {
+TEST(RawPictures, ReliefIsGreyInItsRangeAndRepeatsWithoutASeam)
+{
     int lo = 255, hi = 0;
     for (int y = 0; y < 128; y++)
         for (int x = 0; x < 128; x++) {
@@ -171,17 +178,19 @@ TEST(RawPictures, ReliefIsGreyInItsRangeAndRepeatsWithoutASeam) {
     double inner = 0, wrap_x = 0, wrap_y = 0;
     for (int i = 0; i < 128; i++) {
         for (int j = 0; j + 1 < 128; j++)
-            inner += std::abs(HEIGHT.at(j + 1, i)[0] - HEIGHT.at(j, i)[0]) + std::abs(HEIGHT.at(i, j + 1)[0] - HEIGHT.at(i, j)[0]);
+            inner += std::abs(HEIGHT.at(j + 1, i)[0] - HEIGHT.at(j, i)[0]) +
+                     std::abs(HEIGHT.at(i, j + 1)[0] - HEIGHT.at(i, j)[0]);
         wrap_x += std::abs(HEIGHT.at(0, i)[0] - HEIGHT.at(127, i)[0]);
         wrap_y += std::abs(HEIGHT.at(i, 0)[0] - HEIGHT.at(i, 127)[0]);
     }
     inner /= 2 * 127;
     EXPECT_LT(wrap_x, 2 * inner);
     EXPECT_LT(wrap_y, 2 * inner);
-    EXPECT_GT(inner, 128 * 2.0);  // a relief, not a flat field
+    EXPECT_GT(inner, 128 * 2.0); // a relief, not a flat field
 }
 
-TEST(RawPictures, SignatureIsNineBlockyLettersAsTallAsThePicture) {
+TEST(RawPictures, SignatureIsNineBlockyLettersAsTallAsThePicture)
+{
     // Letter k stands in columns 4 + 28k to 27 + 28k with black between:
     // pure white blocks, ink in its first and last columns and in the top and
     // bottom rows, so the name fills the picture's height.
@@ -221,7 +230,8 @@ TEST(RawPictures, SignatureIsNineBlockyLettersAsTallAsThePicture) {
     EXPECT_EQ(row_ink(3), 8);
 }
 
-TEST(BumpProgramText, HeaderThenTheInstructionLinesAndTheCount) {
+TEST(BumpProgramText, HeaderThenTheInstructionLinesAndTheCount)
+{
     const std::string text(bump_program_text(), BUMP_PROGRAM_LENGTH);
     ASSERT_EQ(text.rfind("!!ARBfp1.0\n", 0), 0u);
     std::vector<std::string> comments, code;
@@ -245,11 +255,13 @@ TEST(BumpProgramText, HeaderThenTheInstructionLinesAndTheCount) {
 // Extension entry points come from the driver, as the show must fetch them:
 // the GL library it links need not export them.
 template <typename F>
-F entry(const char *name) {
+F entry(const char *name)
+{
     return reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
 }
 
-TEST(BumpProgram, MesaAcceptsItAndItLightsAsItsCommentSays) {
+TEST(BumpProgram, MesaAcceptsItAndItLightsAsItsCommentSays)
+{
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     ASSERT_NE(SDL_SetVideoMode(64, 64, 0, SDL_OPENGL), nullptr) << SDL_GetError();
     auto bind_program = entry<PFNGLBINDPROGRAMARBPROC>("glBindProgramARB");
@@ -266,7 +278,7 @@ TEST(BumpProgram, MesaAcceptsItAndItLightsAsItsCommentSays) {
     ASSERT_EQ(error_at, -1) << glGetString(GL_PROGRAM_ERROR_STRING_ARB);
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     get_program(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_TEMPORARIES_ARB, &temporaries);
-    EXPECT_EQ(temporaries, 2);  // the two R registers its closing comment counts
+    EXPECT_EQ(temporaries, 2); // the two R registers its closing comment counts
 
     // One-texel textures: a normal straight up (128, 128, 255) on unit 0, a
     // pattern colour on unit 1; then three strips, each with its own light
@@ -302,7 +314,8 @@ TEST(BumpProgram, MesaAcceptsItAndItLightsAsItsCommentSays) {
         double lit = std::max((n[0] * l[0] + n[1] * l[1] + n[2] * l[2]) / len - 0.03 * len, 0.0) * 0.99 + 0.01;
         uint8_t px[3];
         glReadPixels(32, 64 * (2 * i + 1) / 6, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px);
-        for (int ch = 0; ch < 3; ch++) EXPECT_NEAR(px[ch], lit * pattern[ch], 2.0) << "strip " << i << " channel " << ch;
+        for (int ch = 0; ch < 3; ch++)
+            EXPECT_NEAR(px[ch], lit * pattern[ch], 2.0) << "strip " << i << " channel " << ch;
     }
     SDL_Quit();
 }

@@ -151,16 +151,20 @@ TEST(FrameRates, WholeOrAFractionInLowestTerms)
         const char *text;
         int64_t num, den;
     };
-    const Case good[] = {{"60", 60, 1}, {"24", 24, 1}, {"60000/1001", 60000, 1001},
-                         {"11025/256", 11025, 256}, {"120/2", 60, 1}, {"1000000/1", 1000000, 1}};
+    const Case good[] = {{"60", 60, 1},
+                         {"24", 24, 1},
+                         {"60000/1001", 60000, 1001},
+                         {"11025/256", 11025, 256},
+                         {"120/2", 60, 1},
+                         {"1000000/1", 1000000, 1}};
     for (const Case &c : good) {
         int64_t num = 0, den = 0;
         EXPECT_TRUE(parse_frame_rate(c.text, &num, &den)) << c.text;
         EXPECT_EQ(num, c.num) << c.text;
         EXPECT_EQ(den, c.den) << c.text;
     }
-    for (const char *bad : {"", "0", "59.94", "60/0", "0/5", "+60", "-60", " 60", "60 ", "1/2/3", "/5", "5/",
-                            "1000001", "99999999999999999999", "6O", "60/1001x"}) {
+    for (const char *bad : {"", "0", "59.94", "60/0", "0/5", "+60", "-60", " 60", "60 ", "1/2/3", "/5", "5/", "1000001",
+                            "99999999999999999999", "6O", "60/1001x"}) {
         int64_t num = 7, den = 7;
         EXPECT_FALSE(parse_frame_rate(bad, &num, &den)) << bad;
         EXPECT_EQ(num, 7) << bad;

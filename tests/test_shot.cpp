@@ -71,7 +71,7 @@ std::vector<ShotLine> parse_knob_output(const std::string &path)
 }
 
 class ShotTool : public ::testing::Test {
-protected:
+  protected:
     static std::string dir;
     static int status;
     static void SetUpTestSuite()

@@ -67,7 +67,8 @@ TEST(ShotToolFailures, AFailedWriteLeavesNoPicture)
     ASSERT_FALSE(dir.empty());
     // 16 KiB is far below an 800 x 600 title picture.
     EXPECT_EQ(run("ulimit -f 16; trap '' XFSZ; " + TOOL + " -o " + dir + "/shots 7.5 2>" + dir + "/err.txt"), 1);
-    EXPECT_NE(text_of(dir + "/err.txt").find("cannot write " + dir + "/shots/7.500.png: File too large"), std::string::npos)
+    EXPECT_NE(text_of(dir + "/err.txt").find("cannot write " + dir + "/shots/7.500.png: File too large"),
+              std::string::npos)
         << text_of(dir + "/err.txt");
     EXPECT_TRUE(files_in(dir + "/shots").empty());
 }

@@ -22,10 +22,10 @@ TEST(Signature, Knob0TypesTheLineThenTheCursorBlinks)
 
     for (double t : {0.0, 0.5, 0.6, 3.3}) EXPECT_TRUE(signature_cursor_shown(7, t)) << t;
     EXPECT_TRUE(signature_cursor_shown(8, 0.0));
-    EXPECT_FALSE(signature_cursor_shown(8, 0.5));  // 1.4 t = 0.7: just off
+    EXPECT_FALSE(signature_cursor_shown(8, 0.5)); // 1.4 t = 0.7: just off
     EXPECT_TRUE(signature_cursor_shown(8, 1.0 / 1.4 + 0.001));
     int on = 0;
     for (int i = 0; i < 10000; ++i) on += signature_cursor_shown(8, 261.0 + i * 0.001);
-    EXPECT_NEAR(on, 7000, 20);  // on for 70 % of the time
+    EXPECT_NEAR(on, 7000, 20); // on for 70 % of the time
     EXPECT_DOUBLE_EQ(signature_stretch(127.0), 2.5);
 }

@@ -68,7 +68,7 @@ TEST_F(SignatureGl, SignatureCursorAloneThenBlinkingOnceTheLineIsComplete)
 TEST_F(SignatureGl, SignatureKnob6StretchesAndDimsKnob7Flashes)
 {
     knobs.knob[0] = 127.0;
-    knobs.knob[6] = 63.5;  // stretch 2, grey one half
+    knobs.knob[6] = 63.5; // stretch 2, grey one half
     const Frame half = draw_scene_frame([] { signature_draw(0.0); });
     int64_t inside = 0, outside = 0;
     // The cursor, now past where the line ended at rest, and the first

@@ -15,7 +15,10 @@ namespace {
 
 const uint8_t *img() { return quill_song_image; }
 const SongHeader &head() { return *song_header_of(img()); }
-const OrderEntry &entry(int order, int channel) { return song_orders_of(img())[order * head().channel_count + channel]; }
+const OrderEntry &entry(int order, int channel)
+{
+    return song_orders_of(img())[order * head().channel_count + channel];
+}
 const PatternRow &row(int pattern, int r) { return song_patterns_of(img())[pattern * head().rows_per_pattern + r]; }
 
 std::set<int> used_patterns()
@@ -38,7 +41,8 @@ bool order_starts_sequence(int order, int seq)
     return false;
 }
 
-void expect_step(const SequenceStep &s, int note, int absolute, int instrument, int e1, int p1, int e2, int p2, const char *what)
+void expect_step(const SequenceStep &s, int note, int absolute, int instrument, int e1, int p1, int e2, int p2,
+                 const char *what)
 {
     SCOPED_TRACE(what);
     EXPECT_EQ(s.note, note);
@@ -225,7 +229,8 @@ TEST(SongContent, CountsBudgetAndRanges)
         for (int s = 0; s < seq[q].length; ++s) {
             const int i = song_steps_of(img(), seq[q])[s].instrument;
             if (i) {
-                EXPECT_TRUE(ins[i].type == INSTRUMENT_PULSE || ins[i].type == INSTRUMENT_FM || ins[i].sample_length > 0) << q;
+                EXPECT_TRUE(ins[i].type == INSTRUMENT_PULSE || ins[i].type == INSTRUMENT_FM || ins[i].sample_length > 0)
+                    << q;
             }
         }
 }
@@ -244,7 +249,8 @@ TEST(SongContent, FormFollowsTheShow)
     // the tunnel opens dark, on the sub boom (21), and crashes once its filter
     // has opened.
     const int section_starts[] = {0, 6, 32, 40, 64, 80, 88, 100, 116};
-    for (int o : section_starts) EXPECT_TRUE(order_starts_sequence(o, 24) || order_starts_sequence(o, 1)) << "order " << o;
+    for (int o : section_starts)
+        EXPECT_TRUE(order_starts_sequence(o, 24) || order_starts_sequence(o, 1)) << "order " << o;
     EXPECT_TRUE(order_starts_sequence(56, 21));
     EXPECT_FALSE(order_starts_sequence(56, 24));
     EXPECT_TRUE(order_starts_sequence(60, 24));
@@ -266,7 +272,8 @@ TEST(SongContent, TunnelFilterIsSetOnceThenMoves)
         const int p = entry(order, 1).pattern;
         ASSERT_NE(p, 0) << "the bass plays every tunnel bar, order " << order;
         for (int r = 0; r < 32; ++r)
-            for (const auto &[cmd, param] : {std::pair{row(p, r).effect1, row(p, r).param1}, std::pair{row(p, r).effect2, row(p, r).param2}}) {
+            for (const auto &[cmd, param] :
+                 {std::pair{row(p, r).effect1, row(p, r).param1}, std::pair{row(p, r).effect2, row(p, r).param2}}) {
                 if (cmd != 4) continue;
                 if (param >> 4 == 0) ++*sets;
                 if (param >> 4 == 1) *slope = (param & 15) <= 7 ? (param & 15) : (param & 15) - 16;

@@ -110,8 +110,8 @@ TEST(SongLevels, SectionsHaveTheirCharacter)
         for (int o = from; o <= to; ++o) s += m.orders[o].rms * m.orders[o].rms;
         return db(std::sqrt(s / (to - from + 1)));
     };
-    const double title = mean_db(0, 5), projector = mean_db(6, 31), metaballs = mean_db(80, 86),
-                 eyes = mean_db(88, 99), closing = mean_db(117, 120);
+    const double title = mean_db(0, 5), projector = mean_db(6, 31), metaballs = mean_db(80, 86), eyes = mean_db(88, 99),
+                 closing = mean_db(117, 120);
     EXPECT_LT(title, projector - 3.0) << "the title is an introduction";
     EXPECT_LT(metaballs, eyes - 2.0) << "the breakdown gives way to the drop";
     EXPECT_LT(closing, eyes - 3.0) << "the ending settles";
@@ -123,7 +123,8 @@ TEST(SongLevels, SectionsHaveTheirCharacter)
     // The build before the drop rises bar by bar into it, and the drop is
     // louder than the greetings before it.
     const SongHearing &h = hearing();
-    for (int o = 84; o <= 88; ++o) EXPECT_GT(h.orders[o].loudness_lufs, h.orders[o - 1].loudness_lufs + 0.4) << "order " << o;
+    for (int o = 84; o <= 88; ++o)
+        EXPECT_GT(h.orders[o].loudness_lufs, h.orders[o - 1].loudness_lufs + 0.4) << "order " << o;
     auto mean_lufs = [&](int from, int to) {
         double s = 0;
         for (int o = from; o <= to; ++o) s += std::pow(10.0, h.orders[o].loudness_lufs / 10.0);
@@ -152,7 +153,8 @@ TEST(SongLevels, MeetsTheMixGoals)
         EXPECT_LT(h.group_side_mid_db[g], -40.0) << song_group_names[g];
         EXPECT_GT(h.group_rms[g], SONG_GROUP_PLAYING_RMS) << song_group_names[g] << " plays";
     }
-    for (SongGroup g : {GROUP_CHORDS, GROUP_HATS, GROUP_ARP, GROUP_PLUCK}) EXPECT_GT(h.group_side_mid_db[g], -12.0) << song_group_names[g] << " spread out";
+    for (SongGroup g : {GROUP_CHORDS, GROUP_HATS, GROUP_ARP, GROUP_PLUCK})
+        EXPECT_GT(h.group_side_mid_db[g], -12.0) << song_group_names[g] << " spread out";
 
     EXPECT_GE(h.high_minus_low_db, -4.5);
     EXPECT_LE(h.max_high_share_excess_db, 5.0) << "order " << h.max_high_share_order;
@@ -160,8 +162,13 @@ TEST(SongLevels, MeetsTheMixGoals)
 
     const double octaves = std::log2(h.orders[59].centroid_hz / h.orders[56].centroid_hz);
     EXPECT_GE(octaves, 1.0);
-    for (int o = 57; o <= 59; ++o) EXPECT_GT(h.orders[o].high_band / h.orders[o].total_power, h.orders[o - 1].high_band / h.orders[o - 1].total_power) << "opening, order " << o;
-    EXPECT_LT(h.orders[61].high_band / h.orders[61].total_power, h.orders[59].high_band / h.orders[59].total_power / 1.5) << "closing";
+    for (int o = 57; o <= 59; ++o)
+        EXPECT_GT(h.orders[o].high_band / h.orders[o].total_power,
+                  h.orders[o - 1].high_band / h.orders[o - 1].total_power)
+            << "opening, order " << o;
+    EXPECT_LT(h.orders[61].high_band / h.orders[61].total_power,
+              h.orders[59].high_band / h.orders[59].total_power / 1.5)
+        << "closing";
 
     static SongNovelty nov;
     song_meter_novelty(quill_song_image, &nov);

@@ -49,11 +49,10 @@ void build_fan(int m, float h)
         const double a = 2.0 * M_PI * i / m + 0.3;
         subdiv_add_vertex({float(1.0 + std::cos(a)), float(-2.0 + std::sin(a)), 3.0f});
     }
-    for (int i = 0; i < m; ++i)
-        add_face({0, 1 + i, 1 + (i + 1) % m});
+    for (int i = 0; i < m; ++i) add_face({0, 1 + i, 1 + (i + 1) % m});
 }
 
-}  // namespace
+} // namespace
 
 // The fan centre moves to (F + 2R + (m - 3) P) / m. With the rim centred under
 // it, F and R lie on the axis at h/3 and h/2, so its height becomes
@@ -106,12 +105,10 @@ TEST(SubdivStep, CubeRefinesToKnownPoints)
     EXPECT_NEAR(ep.y, 0.0, 1e-6);
     EXPECT_NEAR(ep.z, -0.75, 1e-6);
 
-    for (int f = 0; f < 6; ++f)
-        EXPECT_EQ(subdiv_mesh.faces[f].corner_count, 0);
+    for (int f = 0; f < 6; ++f) EXPECT_EQ(subdiv_mesh.faces[f].corner_count, 0);
     for (int32_t v = 0; v < subdiv_mesh.vertex_count; ++v) {
         const SubdivVertex &vx = subdiv_mesh.vertices[v];
-        EXPECT_GT(vx.normal.x * vx.position.x + vx.normal.y * vx.position.y + vx.normal.z * vx.position.z, 0.0f)
-            << v;
+        EXPECT_GT(vx.normal.x * vx.position.x + vx.normal.y * vx.position.y + vx.normal.z * vx.position.z, 0.0f) << v;
     }
     expect_closed();
 }
@@ -123,8 +120,7 @@ TEST(SubdivStep, SecondStepMatchesFreshMesh)
     build_cube();
     catmull_clark_step();
     std::vector<Vec3f> pos;
-    for (int32_t v = 0; v < subdiv_mesh.vertex_count; ++v)
-        pos.push_back(subdiv_mesh.vertices[v].position);
+    for (int32_t v = 0; v < subdiv_mesh.vertex_count; ++v) pos.push_back(subdiv_mesh.vertices[v].position);
     std::vector<std::array<int32_t, 4>> quads;
     for (int32_t f = 0; f < subdiv_mesh.face_count; ++f)
         if (subdiv_mesh.faces[f].corner_count == 4) {
@@ -136,10 +132,8 @@ TEST(SubdivStep, SecondStepMatchesFreshMesh)
     expect_closed();
 
     subdiv_reset();
-    for (const Vec3f &p : pos)
-        subdiv_add_vertex(p);
-    for (const auto &q : quads)
-        add_face({q[0], q[1], q[2], q[3]});
+    for (const Vec3f &p : pos) subdiv_add_vertex(p);
+    for (const auto &q : quads) add_face({q[0], q[1], q[2], q[3]});
     catmull_clark_step();
     ASSERT_EQ(size_t(subdiv_mesh.vertex_count), twice.size());
     for (int32_t v = 0; v < subdiv_mesh.vertex_count; ++v) {
@@ -162,8 +156,7 @@ TEST(SubdivLink, SkipsDeadFacesAndRelinks)
     link_edges();
     EXPECT_EQ(subdiv_mesh.edge_count, 12);
     int open = 0;
-    for (int32_t e = 0; e < 12; ++e)
-        open += subdiv_mesh.edges[e].face_count == 1;
+    for (int32_t e = 0; e < 12; ++e) open += subdiv_mesh.edges[e].face_count == 1;
     EXPECT_EQ(open, 4);
     std::vector<SubdivEdge> first(subdiv_mesh.edges, subdiv_mesh.edges + 12);
     link_edges();
@@ -185,7 +178,7 @@ TEST(SubdivLink, SkipsDeadFacesAndRelinks)
 TEST(SubdivLink, EdgeIndicesBeyondSixteenBits)
 {
     subdiv_reset();
-    const int tris = 22000;  // 66000 separate edges
+    const int tris = 22000; // 66000 separate edges
     for (int t = 0; t < tris; ++t) {
         const int32_t a = subdiv_add_vertex({float(t), 0, 0});
         subdiv_add_vertex({float(t), 1, 0});
@@ -213,8 +206,7 @@ TEST(SubdivLink, EdgeIndicesBeyondSixteenBits)
 TEST(SubdivAppend, TriangleAtTheFaceLimitContinues)
 {
     subdiv_reset();
-    for (int i = 0; i < 4; ++i)
-        subdiv_add_vertex({float(i), float(i * i), 0});
+    for (int i = 0; i < 4; ++i) subdiv_add_vertex({float(i), float(i * i), 0});
     subdiv_mesh.face_count = SUBDIV_MAX_FACES - 2;
     testing::internal::CaptureStderr();
     EXPECT_EQ(subdiv_add_triangle(0, 1, 2), SUBDIV_MAX_FACES - 2);
@@ -239,26 +231,22 @@ using SubdivDeath = testing::Test;
 TEST(SubdivDeath, VertexLimit)
 {
     subdiv_reset();
-    for (int i = 0; i < SUBDIV_MAX_VERTICES - 1; ++i)
-        subdiv_add_vertex({0, 0, 0});
+    for (int i = 0; i < SUBDIV_MAX_VERTICES - 1; ++i) subdiv_add_vertex({0, 0, 0});
     EXPECT_EQ(subdiv_mesh.vertex_count, 99999);
     EXPECT_EXIT(subdiv_add_vertex({0, 0, 0}), testing::ExitedWithCode(1), "^MAXVERTICES\n$");
     // The refinement's own vertices obey the same limit.
     build_cube();
     subdiv_mesh.vertex_count = SUBDIV_MAX_VERTICES - 10;
     for (int f = 0; f < 6; ++f)
-        for (int k = 0; k < 4; ++k)
-            subdiv_mesh.faces[f].corners[k] += SUBDIV_MAX_VERTICES - 18;
+        for (int k = 0; k < 4; ++k) subdiv_mesh.faces[f].corners[k] += SUBDIV_MAX_VERTICES - 18;
     EXPECT_EXIT(catmull_clark_step(), testing::ExitedWithCode(1), "^MAXVERTICES\n$");
 }
 
 TEST(SubdivDeath, FacesPerVertex)
 {
     subdiv_reset();
-    for (int i = 0; i < 66; ++i)
-        subdiv_add_vertex({float(i), 0, 0});
-    for (int i = 1; i <= 64; ++i)
-        subdiv_add_triangle(0, i, i + 1);
+    for (int i = 0; i < 66; ++i) subdiv_add_vertex({float(i), 0, 0});
+    for (int i = 1; i <= 64; ++i) subdiv_add_triangle(0, i, i + 1);
     EXPECT_EQ(subdiv_mesh.vertices[0].face_count, 64);
     EXPECT_EXIT(subdiv_add_triangle(0, 65, 1), testing::ExitedWithCode(1), "^MAXFPV\n$");
 
@@ -287,13 +275,11 @@ TEST(SubdivDeath, EdgeLimits)
     for (const bool hub_high : {true, false}) {
         subdiv_reset();
         const int32_t first = hub_high ? 0 : 1;
-        for (int i = 0; i < 35; ++i)
-            subdiv_add_vertex({float(i), 0, 0});
+        for (int i = 0; i < 35; ++i) subdiv_add_vertex({float(i), 0, 0});
         const int32_t hub = hub_high ? 34 : 0;
-        for (int i = 0; i < 33; ++i)
-            add_face({hub, first + i, first + i + 1});
+        for (int i = 0; i < 33; ++i) add_face({hub, first + i, first + i + 1});
         EXPECT_EXIT(link_edges(), testing::ExitedWithCode(1), hub_high ? "^MAXEPV\\(1\\)\n$" : "^MAXEPV\\(2\\)\n$");
-        subdiv_mesh.face_count = 31;  // 32 spokes fit
+        subdiv_mesh.face_count = 31; // 32 spokes fit
         link_edges();
         EXPECT_EQ(subdiv_mesh.edge_count, 32 + 31);
     }
@@ -302,8 +288,7 @@ TEST(SubdivDeath, EdgeLimits)
 TEST(SubdivDeath, ThirdFaceOnAnEdge)
 {
     subdiv_reset();
-    for (int i = 0; i < 5; ++i)
-        subdiv_add_vertex({float(i), float(i % 2), 0});
+    for (int i = 0; i < 5; ++i) subdiv_add_vertex({float(i), float(i % 2), 0});
     add_face({0, 1, 2});
     add_face({1, 0, 3});
     link_edges();
@@ -321,12 +306,11 @@ TEST(SubdivDeath, QuadsPastTheFaceLimit)
         subdiv_mesh.faces[pad + f] = subdiv_mesh.faces[f];
         subdiv_mesh.faces[f].corner_count = 0;
     }
-    for (int32_t f = 6; f < pad; ++f)
-        subdiv_mesh.faces[f].corner_count = 0;
+    for (int32_t f = 6; f < pad; ++f) subdiv_mesh.faces[f].corner_count = 0;
     subdiv_mesh.face_count = pad + 6;
     EXPECT_EXIT(catmull_clark_step(), testing::ExitedWithCode(1), "^MAXFACES\n$");
     subdiv_mesh.face_count--;
-    subdiv_mesh.faces[pad + 5].corner_count = 0;  // 20 quads still fit
+    subdiv_mesh.faces[pad + 5].corner_count = 0; // 20 quads still fit
     catmull_clark_step();
     EXPECT_EQ(subdiv_mesh.face_count, SUBDIV_MAX_FACES - 4);
 }

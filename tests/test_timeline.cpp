@@ -108,17 +108,18 @@ TEST(Timeline, SectionBoundariesPickTheirScenes)
         SceneId scene;
     };
     const Case cases[] = {
-        {5, 31, SCENE_TITLE},         {6, 0, SCENE_PROJECTOR},   {31, 31, SCENE_PROJECTOR},
-        {32, 0, SCENE_MEADOW_TITLE},  {39, 31, SCENE_MEADOW_TITLE}, {40, 0, SCENE_DOTSCREEN},
-        {55, 31, SCENE_DOTSCREEN},    {56, 0, SCENE_BUMP},       {63, 31, SCENE_BUMP},
-        {64, 0, SCENE_BLOB},          {79, 31, SCENE_BLOB},      {80, 0, SCENE_METABALL},
-        {87, 31, SCENE_METABALL},     {88, 0, SCENE_EYES},       {99, 31, SCENE_EYES},
-        {100, 0, SCENE_FOREST},       {115, 31, SCENE_FOREST},   {116, 0, SCENE_SIGNATURE},
+        {5, 31, SCENE_TITLE},        {6, 0, SCENE_PROJECTOR},      {31, 31, SCENE_PROJECTOR},
+        {32, 0, SCENE_MEADOW_TITLE}, {39, 31, SCENE_MEADOW_TITLE}, {40, 0, SCENE_DOTSCREEN},
+        {55, 31, SCENE_DOTSCREEN},   {56, 0, SCENE_BUMP},          {63, 31, SCENE_BUMP},
+        {64, 0, SCENE_BLOB},         {79, 31, SCENE_BLOB},         {80, 0, SCENE_METABALL},
+        {87, 31, SCENE_METABALL},    {88, 0, SCENE_EYES},          {99, 31, SCENE_EYES},
+        {100, 0, SCENE_FOREST},      {115, 31, SCENE_FOREST},      {116, 0, SCENE_SIGNATURE},
         {120, 31, SCENE_SIGNATURE},
     };
     for (const Case &c : cases) {
         KnobBank b = {};
-        EXPECT_EQ(timeline_decide(heard(c.ch, c.a, 2.253 * c.ch), &b).scene, c.scene) << "ch " << c.ch << " row " << c.a;
+        EXPECT_EQ(timeline_decide(heard(c.ch, c.a, 2.253 * c.ch), &b).scene, c.scene)
+            << "ch " << c.ch << " row " << c.a;
     }
 }
 

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int TOLERANCE = 4;      // Mesa versions round blends differently
-constexpr int64_t MAX_OFF = 200;  // of 480000 pixels
+constexpr int TOLERANCE = 4;     // Mesa versions round blends differently
+constexpr int64_t MAX_OFF = 200; // of 480000 pixels
 
 std::vector<uint8_t> frame(size_t(PIC_W) * PIC_H * 3);
 
@@ -37,7 +37,7 @@ const uint8_t *draw_title(double k0, double k1, double k2, double k3)
 }
 
 class TitleScene : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { gl_window_open(true); }
 };
 

@@ -9,7 +9,7 @@ namespace {
 
 double length(const Vec3 &v) { return std::sqrt(vec_dot(v, v)); }
 
-}  // namespace
+} // namespace
 
 // A tent of two triangles over a flat vertex line: face normals keep their
 // length (twice the area), shared vertices average them, and a vertex that
@@ -25,7 +25,7 @@ TEST(TriMesh, FinishComputesNormals)
     EXPECT_EQ(trimesh_add_face(a, b, c, 1), 0);
     EXPECT_EQ(trimesh_add_face(b, a, d, 0), 1);
     EXPECT_EQ(trimesh_add_line(c, lone), 0);
-    for (int pass = 0; pass < 2; ++pass) {  // finishing again changes nothing
+    for (int pass = 0; pass < 2; ++pass) { // finishing again changes nothing
         trimesh_finish();
         const TriMeshFace &f0 = tri_mesh.faces[0];
         EXPECT_DOUBLE_EQ(f0.normal.x, 0.0);
@@ -57,15 +57,12 @@ TEST(TriMesh, FinishComputesNormals)
 TEST(TriMeshDeath, Capacities)
 {
     trimesh_reset();
-    for (int i = 0; i < TRIMESH_MAX_VERTICES - 1; ++i)
-        EXPECT_EQ(trimesh_add_vertex({double(i), 0, 0}, 0, 0), i);
+    for (int i = 0; i < TRIMESH_MAX_VERTICES - 1; ++i) EXPECT_EQ(trimesh_add_vertex({double(i), 0, 0}, 0, 0), i);
     EXPECT_EXIT(trimesh_add_vertex({0, 0, 0}, 0, 0), testing::ExitedWithCode(1), "^maxvertex\n$");
-    for (int i = 0; i < TRIMESH_MAX_FACES - 1; ++i)
-        trimesh_add_face(i % 999, (i + 1) % 999, (i + 2) % 999, 0);
+    for (int i = 0; i < TRIMESH_MAX_FACES - 1; ++i) trimesh_add_face(i % 999, (i + 1) % 999, (i + 2) % 999, 0);
     EXPECT_EQ(tri_mesh.face_count, 1599);
     EXPECT_EXIT(trimesh_add_face(0, 1, 2, 0), testing::ExitedWithCode(1), "^maxface\n$");
-    for (int i = 0; i < TRIMESH_MAX_LINES - 1; ++i)
-        trimesh_add_line(i % 999, (i + 1) % 999);
+    for (int i = 0; i < TRIMESH_MAX_LINES - 1; ++i) trimesh_add_line(i % 999, (i + 1) % 999);
     EXPECT_EQ(tri_mesh.line_count, 1799);
     EXPECT_EXIT(trimesh_add_line(0, 1), testing::ExitedWithCode(1), "^maxedge\n$");
 }
@@ -73,10 +70,8 @@ TEST(TriMeshDeath, Capacities)
 TEST(TriMeshDeath, SeventhFaceOnAVertex)
 {
     trimesh_reset();
-    for (int i = 0; i < 9; ++i)
-        trimesh_add_vertex({std::cos(i * 0.7), std::sin(i * 0.7), 0}, 0, 0);
-    for (int i = 1; i <= 6; ++i)
-        trimesh_add_face(0, i, i + 1, 0);
+    for (int i = 0; i < 9; ++i) trimesh_add_vertex({std::cos(i * 0.7), std::sin(i * 0.7), 0}, 0, 0);
+    for (int i = 1; i <= 6; ++i) trimesh_add_face(0, i, i + 1, 0);
     trimesh_finish();
     EXPECT_EQ(tri_mesh.vertices[0].face_count, 6);
     trimesh_add_face(0, 7, 8, 0);

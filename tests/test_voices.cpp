@@ -53,8 +53,10 @@ ChannelState &pulse_channel(int c, double freq)
 TEST(EffectCommands, PanPositionsAndSlopes)
 {
     ChannelState ch = {};
-    const struct { int lo; double pan; } cases[] = {
-        {0, 0.5}, {7, 1.0}, {9, 0.0}, {15, 0.5 - 1.0 / 14}, {8, -1.0 / 14}, {3, 0.5 + 3.0 / 14}};
+    const struct {
+        int lo;
+        double pan;
+    } cases[] = {{0, 0.5}, {7, 1.0}, {9, 0.0}, {15, 0.5 - 1.0 / 14}, {8, -1.0 / 14}, {3, 0.5 + 3.0 / 14}};
     for (const auto &c : cases) {
         apply_effect(&ch, 13, c.lo);
         EXPECT_DOUBLE_EQ(ch.pan, c.pan) << "lo " << c.lo;
@@ -670,8 +672,7 @@ TEST(Mix, OnlySongChannelsAreMixed)
 TEST(Tables, SineTableIsTheOperatorSine)
 {
     const double *table = voice_sine_table();
-    for (int p = 0; p < VOICE_SINE_SIZE; ++p)
-        ASSERT_EQ(table[p], std::sin(p * 9.587379924285257e-05)) << "phase " << p;
+    for (int p = 0; p < VOICE_SINE_SIZE; ++p) ASSERT_EQ(table[p], std::sin(p * 9.587379924285257e-05)) << "phase " << p;
     EXPECT_EQ(table[0], 0.0);
     EXPECT_EQ(table[16384], 1.0);
     EXPECT_EQ(table[49152], -1.0);
@@ -734,12 +735,16 @@ RefFrame ref_mix(ChannelState *chs, const uint8_t *image, int count, int master)
                 for (int k = 0; k < 4; ++k) {
                     const OperatorDef &od = def.op[k];
                     OperatorState &o = ch.op[k];
-                    int64_t step = od.ratio_den == 0 ? 0 : int64_t(std::trunc(od.ratio_num * f / od.ratio_den * (65536.0 / 44100)));
+                    int64_t step = od.ratio_den == 0
+                                       ? 0
+                                       : int64_t(std::trunc(od.ratio_num * f / od.ratio_den * (65536.0 / 44100)));
                     for (int j = 0; j < 4; ++j)
-                        if (od.mod_mask & (1 << j)) step = int64_t(std::trunc(double(step & 0xFFFF) + 8192 * ch.op[j].output));
+                        if (od.mod_mask & (1 << j))
+                            step = int64_t(std::trunc(double(step & 0xFFFF) + 8192 * ch.op[j].output));
                     if (k == 0) {
                         const int64_t p = o.phase;
-                        o.phase = uint16_t(p + ref_low16(double(step & 0xFFFF) + double(p) * double(p) * ch.op[3].level / 65536));
+                        o.phase = uint16_t(
+                            p + ref_low16(double(step & 0xFFFF) + double(p) * double(p) * ch.op[3].level / 65536));
                     } else {
                         o.phase = uint16_t((o.phase + step) & 0xFFFF);
                     }

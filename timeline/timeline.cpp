@@ -219,7 +219,10 @@ constexpr Rule schedule[] = {
     {12, 12, ALL, KEEP, {{K0, 104}, {K1, 64}}},
     {13, 14, ALL, KEEP, {{K0, 81 - 4 * curve(14, 0, 15, 0)}, {K1, 16 * (1 - ease(28, 35))}}},
     {15, 15, ALL, KEEP, {{K0, 127 - 40 * curve(15, 0, 16, 0)}, {K1, 67}, {K3, 18 * (1 - ease(33, 37))}}},
-    {16, 17, ALL, KEEP,
+    {16,
+     17,
+     ALL,
+     KEEP,
      {{K0, 33 - 3 * curve(16, 0, 18, 0)}, {K1, 124 - 1 * curve(16, 0, 18, 0)}, {K3, 91 - 40 * curve(16, 0, 18, 0)}}},
     {18, 19, ALL, KEEP, {{K0, 50 + 22 * curve(18, 0, 20, 0)}, {K1, 69}}},
     {20, 20, ALL, KEEP, {{K0, 107 - 22 * curve(20, 0, 21, 0)}, {K1, 69}}},
@@ -229,8 +232,13 @@ constexpr Rule schedule[] = {
     {27, 27, ALL, KEEP, {{K0, 87 + 40 * ease(60, 64)}, {K1, 67}, {K3, 18 * curve(27, 0, 28, 0)}}},
     {28, 28, ALL, KEEP, {{K0, 35 * (1 - ease(62, 66))}, {K1, 110}}},
     {29, 29, ALL, KEEP, {{K0, 28}, {K1, at_most(119 + w, 127)}, {K3, 14 * curve(29, 0, 30, 0)}}},
-    {30, 31, ALL, KEEP,
-     {{K0, 28 + 5 * ease(67, 73)}, {K1, at_most(118 + 6 * ease(67, 73) + w, 127)}, {K3, 51 + 76 * curve(30, 0, 32, 0)}}},
+    {30,
+     31,
+     ALL,
+     KEEP,
+     {{K0, 28 + 5 * ease(67, 73)},
+      {K1, at_most(118 + 6 * ease(67, 73) + w, 127)},
+      {K3, 51 + 76 * curve(30, 0, 32, 0)}}},
 
     // Meadow title, ch 32..39.
     {32, 39, ALL, scene(SCENE_MEADOW_TITLE), {{K0, 74 * curve(32, 30, 33, 1)}, {K1, 127 * curve(33, 30, 34, 16)}}},
@@ -238,7 +246,10 @@ constexpr Rule schedule[] = {
     {32, 39, ALL, KEEP, {{K6, 127 * lin(89, 90)}, {K4, 127 - 32 * bl}, {K7, 27 * (1 - lin(89, 90))}, {FLAG, 0}}},
 
     // Dot-screen ripple, ch 40..55.
-    {40, 47, ALL, scene(SCENE_DOTSCREEN, N_PHASE48),
+    {40,
+     47,
+     ALL,
+     scene(SCENE_DOTSCREEN, N_PHASE48),
      {{K0, 0}, {K3, 127 * (1 - lin(99, 100))}, {K6, 127 * lin(107, 108)}, {FLAG, 0}}},
     {48, 55, ALL, scene(SCENE_DOTSCREEN, N_PHASE48), {{K0, 127 * lin(108, 126)}, {K3, 0}, {FLAG, 1}}},
     {48, 48, ALL, KEEP, {{K6, 127 * (1 - lin(108, 109))}}},
@@ -248,8 +259,14 @@ constexpr Rule schedule[] = {
     {56, 63, ALL, scene(SCENE_BUMP, N_PHASE64_PLUS3_SQUARED), {{K6, 127 * (1 - lin(126, 127))}}},
 
     // Blob tube with greetings, ch 64..79.
-    {64, 79, ALL, scene(SCENE_BLOB, 1, -158.3),
-     {{K3, 127 * from(144)}, {K4, 127 * (1 - ease(143, 147))}, {K5, 127 * lin(179, 180)}, {K7, 127 * (1 - ease(159, 162))}}},
+    {64,
+     79,
+     ALL,
+     scene(SCENE_BLOB, 1, -158.3),
+     {{K3, 127 * from(144)},
+      {K4, 127 * (1 - ease(143, 147))},
+      {K5, 127 * lin(179, 180)},
+      {K7, 127 * (1 - ease(159, 162))}}},
 
     // Fur metaballs, ch 80..87.
     {80, 87, ALL, scene(SCENE_METABALL, N_PHASE64), {{K6, 0}, {K7, 127 * (1 - lin(180, 181))}}},
@@ -290,7 +307,11 @@ constexpr Rule schedule[] = {
     {115, 115, {16, 23}, scene(SCENE_METABALL, N_PHASE48), {{K6, 0}, {K7, 0}}},
 
     // Closing signature, ch 116 to the end.
-    {116, CH_MAX, ALL, scene(SCENE_SIGNATURE), {{K0, 127 * lin(261, 262)}, {K6, 127 * lin(261, 270)}, {K7, 127 * (1 - lin(261, 262))}}},
+    {116,
+     CH_MAX,
+     ALL,
+     scene(SCENE_SIGNATURE),
+     {{K0, 127 * lin(261, 262)}, {K6, 127 * lin(261, 270)}, {K7, 127 * (1 - lin(261, 262))}}},
 };
 
 // ---------------------------------------------------------------------------
@@ -343,10 +364,8 @@ SceneCall timeline_decide(const SongPosition &pos, KnobBank *bank)
         for (const Write &wr : rule.write) {
             if (wr.target == NONE) break;
             const double v = expr_value(wr.value, c);
-            if (wr.target == FLAG)
-                bank->scene_flag = v != 0.0 ? 1 : 0;
-            else
-                bank->knob[wr.target - K0] = v;
+            if (wr.target == FLAG) bank->scene_flag = v != 0.0 ? 1 : 0;
+            else bank->knob[wr.target - K0] = v;
         }
         if (rule.call.scene != SCENE_KEEP) form = rule.call;
     }

@@ -21,8 +21,8 @@
 inline constexpr int ATOMIC_FILE_MAX_OPEN = 4; // temporary files open at once
 
 struct AtomicFile {
-    int fd;    // of the temporary file, -1 when none is open
-    int slot;  // its entry in the table the signal handler clears
+    int fd;   // of the temporary file, -1 when none is open
+    int slot; // its entry in the table the signal handler clears
 };
 
 // Creates the temporary file next to path. Returns 0, or -1 (errno set; no

@@ -19,16 +19,13 @@ constexpr double EYE_Z = 40.0;
 constexpr double LAYER_Z[2] = {0.0, 0.5};
 constexpr double TEXT_GREY = 0.75, CLEAR_GREY = 0.02;
 
-double pixels_per_unit(double z)
-{
-    return 0.5 * H / (std::tan(20.0 * std::numbers::pi / 180.0) * (EYE_Z - z));
-}
+double pixels_per_unit(double z) { return 0.5 * H / (std::tan(20.0 * std::numbers::pi / 180.0) * (EYE_Z - z)); }
 
 // One logo as the scene places it in one frame.
 struct Logo {
-    double x, y, hw, hh;  // centre and half sizes in logo-view units
+    double x, y, hw, hh; // centre and half sizes in logo-view units
     int32_t w, h, stride;
-    const uint8_t *pixels;  // rows bottom first
+    const uint8_t *pixels; // rows bottom first
 };
 
 Logo place_logo(int32_t slot, double u)
@@ -174,7 +171,7 @@ std::vector<PixelBox> other_boxes(int32_t slot, double u)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 double srgb_luminance(const uint8_t *rgb)
 {
@@ -212,7 +209,8 @@ std::vector<GreetingShot> greeting_survey(const KnobBank &start_knobs)
         seen_blob = true;
         const double u = 0.015 * call.t;
         bool any = false;
-        for (int32_t i = 0; i < BLOB_GREETINGS; ++i) any = any || inside_window(logo_box(place_logo(i, u), GREETING_SURROUND_PX));
+        for (int32_t i = 0; i < BLOB_GREETINGS; ++i)
+            any = any || inside_window(logo_box(place_logo(i, u), GREETING_SURROUND_PX));
         if (!any) continue;
         glPushAttrib(SCENE_ATTRIB_MASK);
         blob_build_mesh(u);
@@ -231,7 +229,7 @@ std::vector<GreetingShot> greeting_survey(const KnobBank &start_knobs)
         }
     }
     for (GreetingShot &s : shots) {
-        if (s.background < 0.0) continue;  // never wholly on screen
+        if (s.background < 0.0) continue; // never wholly on screen
         s.frame.resize(REPLAY_FRAME_BYTES);
         replay_draw(s.pos, s.frame.data());
         s.box = logo_box(place_logo(s.slot, 0.015 * s.scene_t), GREETING_SURROUND_PX);

@@ -34,7 +34,7 @@ inline constexpr int32_t GREETING_SURROUND_PX = 3;
 
 struct GreetingContrast {
     int32_t text_pixels, surround_pixels;
-    double text_luminance, surround_luminance;  // means, 0..1
+    double text_luminance, surround_luminance; // means, 0..1
     double contrast;
 };
 
@@ -46,12 +46,12 @@ struct PixelBox {
 struct GreetingShot {
     int32_t slot;
     const char *key;
-    SongPosition pos;       // the frame, as the replay published it
-    double scene_t;         // the blob scene's time in that frame
-    double background;      // mean relative luminance behind the name, logos not drawn
+    SongPosition pos;  // the frame, as the replay published it
+    double scene_t;    // the blob scene's time in that frame
+    double background; // mean relative luminance behind the name, logos not drawn
     GreetingContrast measured;
-    PixelBox box;           // the logo with its surroundings, clipped to the window
-    std::vector<uint8_t> frame;  // the whole frame as -dg writes it (bottom row first)
+    PixelBox box;               // the logo with its surroundings, clipped to the window
+    std::vector<uint8_t> frame; // the whole frame as -dg writes it (bottom row first)
 };
 
 // Relative luminance of an sRGB pixel (bytes), 0..1.

@@ -10,14 +10,14 @@
 #include "audio/sequencer.h"
 #include "audio/voices.h"
 
-const char *const song_group_names[SONG_GROUP_COUNT] = {"kick", "bass", "chords", "snare", "hats", "lead",
-                                                        "pluck", "arp", "fx", "perc", "voice", "crash"};
+const char *const song_group_names[SONG_GROUP_COUNT] = {"kick",  "bass", "chords", "snare", "hats",  "lead",
+                                                        "pluck", "arp",  "fx",     "perc",  "voice", "crash"};
 
 SongGroup song_group_of_channel(int channel)
 {
-    static constexpr SongGroup by_channel[14] = {GROUP_KICK,  GROUP_BASS,  GROUP_CHORDS, GROUP_CHORDS, GROUP_CHORDS,
-                                                 GROUP_SNARE, GROUP_HATS,  GROUP_LEAD,   GROUP_PLUCK,  GROUP_ARP,
-                                                 GROUP_FX,    GROUP_PERC,  GROUP_VOICE,  GROUP_CRASH};
+    static constexpr SongGroup by_channel[14] = {GROUP_KICK,  GROUP_BASS, GROUP_CHORDS, GROUP_CHORDS, GROUP_CHORDS,
+                                                 GROUP_SNARE, GROUP_HATS, GROUP_LEAD,   GROUP_PLUCK,  GROUP_ARP,
+                                                 GROUP_FX,    GROUP_PERC, GROUP_VOICE,  GROUP_CRASH};
     return channel >= 0 && channel < 14 ? by_channel[channel] : GROUP_FX;
 }
 
@@ -310,7 +310,8 @@ void song_meter_spectra(const SongMeasure &m, const std::function<void(int64_t i
         }
         fft(x, twiddle);
         // Scaled so that a full-scale sine's bins add up to its mean square, 0.5.
-        for (int k = 0; k <= N / 2; ++k) power[size_t(k)] = std::norm(x[size_t(k)]) * (k && k < N / 2 ? 2.0 : 1.0) / (N * window_power);
+        for (int k = 0; k <= N / 2; ++k)
+            power[size_t(k)] = std::norm(x[size_t(k)]) * (k && k < N / 2 ? 2.0 : 1.0) / (N * window_power);
         f(b, power.data());
     }
 }
@@ -363,18 +364,22 @@ void song_meter_analyse(const SongMeasure &m, SongHearing *h)
     constexpr int ORDER_FRAMES = 32 * 9 * SEQUENCER_TICK_SAMPLES; // a bar of 32 rows at speed 8
     constexpr int BLOCKS_PER_ORDER = ORDER_FRAMES / SONG_FFT_HOP;
     constexpr int BLOCKS_PER_SLICE = BLOCKS_PER_ORDER / SONG_SIMILARITY_SLICES;
-    static_assert(BLOCKS_PER_ORDER * SONG_FFT_HOP == ORDER_FRAMES && BLOCKS_PER_SLICE * SONG_SIMILARITY_SLICES == BLOCKS_PER_ORDER);
+    static_assert(BLOCKS_PER_ORDER * SONG_FFT_HOP == ORDER_FRAMES &&
+                  BLOCKS_PER_SLICE * SONG_SIMILARITY_SLICES == BLOCKS_PER_ORDER);
     const int bins = SONG_FFT_SIZE / 2 + 1;
     std::vector<double> order_power(size_t(orders) * size_t(bins), 0.0), order_blocks(size_t(orders), 0.0);
     std::vector<double> flat_sum(size_t(orders), 0.0), flat_count(size_t(orders), 0.0);
     constexpr int FEATURES = SONG_SIMILARITY_SLICES * SIM_BANDS;
-    std::vector<double> features(size_t(orders) * FEATURES, 0.0), slice_blocks(size_t(orders) * SONG_SIMILARITY_SLICES, 0.0);
+    std::vector<double> features(size_t(orders) * FEATURES, 0.0),
+        slice_blocks(size_t(orders) * SONG_SIMILARITY_SLICES, 0.0);
     const int lo20 = int(std::ceil(20.0 / bin_hz(1))), hi16k = int(16000.0 / bin_hz(1));
     song_meter_spectra(m, [&](int64_t index, const double *p) {
         const int64_t centre = index * SONG_FFT_HOP + SONG_FFT_HOP / 2, start = centre - SONG_FFT_SIZE / 2;
         int o = -1;
         for (int q = 0; q < orders; ++q)
-            if (start >= m.orders[q].first_frame && start + SONG_FFT_SIZE <= m.orders[q].first_frame + m.orders[q].frames) o = q;
+            if (start >= m.orders[q].first_frame &&
+                start + SONG_FFT_SIZE <= m.orders[q].first_frame + m.orders[q].frames)
+                o = q;
         if (o < 0) return;
         double *op = &order_power[size_t(o) * size_t(bins)];
         for (int k = 0; k < bins; ++k) op[k] += p[k];
@@ -387,7 +392,8 @@ void song_meter_analyse(const SongMeasure &m, SongHearing *h)
             flat_sum[size_t(o)] += std::exp(log_mean) / mean;
             flat_count[size_t(o)] += 1;
         }
-        const int slice = std::min(int((centre - m.orders[o].first_frame) / SONG_FFT_HOP) / BLOCKS_PER_SLICE, SONG_SIMILARITY_SLICES - 1);
+        const int slice = std::min(int((centre - m.orders[o].first_frame) / SONG_FFT_HOP) / BLOCKS_PER_SLICE,
+                                   SONG_SIMILARITY_SLICES - 1);
         double *fv = &features[size_t(o) * FEATURES + size_t(slice) * SIM_BANDS];
         for (int k = 1; k < bins; ++k) {
             const int band = similarity_band(k);
@@ -396,10 +402,12 @@ void song_meter_analyse(const SongMeasure &m, SongHearing *h)
         slice_blocks[size_t(o) * SONG_SIMILARITY_SLICES + size_t(slice)] += 1;
     });
     for (int o = 0; o < orders; ++o) {
-        for (int k = 0; k < bins; ++k) order_power[size_t(o) * size_t(bins) + size_t(k)] /= std::max(1.0, order_blocks[size_t(o)]);
+        for (int k = 0; k < bins; ++k)
+            order_power[size_t(o) * size_t(bins) + size_t(k)] /= std::max(1.0, order_blocks[size_t(o)]);
         for (int sl = 0; sl < SONG_SIMILARITY_SLICES; ++sl)
             for (int b = 0; b < SIM_BANDS; ++b)
-                features[size_t(o) * FEATURES + size_t(sl * SIM_BANDS + b)] /= std::max(1.0, slice_blocks[size_t(o) * SONG_SIMILARITY_SLICES + size_t(sl)]);
+                features[size_t(o) * FEATURES + size_t(sl * SIM_BANDS + b)] /=
+                    std::max(1.0, slice_blocks[size_t(o) * SONG_SIMILARITY_SLICES + size_t(sl)]);
     }
 
     double song_low = 0, song_high = 0, song_total = 0;
@@ -437,9 +445,11 @@ void song_meter_analyse(const SongMeasure &m, SongHearing *h)
     for (int i = 0; i < (orders + 1) / 2; ++i) loud.push_back(h->orders[by_rms[size_t(i)]].correlation);
     std::sort(loud.begin(), loud.end());
     if (!loud.empty())
-        h->median_loud_correlation = loud.size() % 2 ? loud[loud.size() / 2] : 0.5 * (loud[loud.size() / 2 - 1] + loud[loud.size() / 2]);
+        h->median_loud_correlation =
+            loud.size() % 2 ? loud[loud.size() / 2] : 0.5 * (loud[loud.size() / 2 - 1] + loud[loud.size() / 2]);
     for (int o = 0; o < orders; ++o)
-        if (h->orders[o].correlation < h->min_correlation) h->min_correlation = h->orders[o].correlation, h->min_correlation_order = o;
+        if (h->orders[o].correlation < h->min_correlation)
+            h->min_correlation = h->orders[o].correlation, h->min_correlation_order = o;
 
     // Similarity: band levels in dB per sixteenth, each band's mean over the
     // song taken away, then the correlation of two bars' feature vectors. So
@@ -449,10 +459,12 @@ void song_meter_analyse(const SongMeasure &m, SongHearing *h)
     for (int b = 0; b < SIM_BANDS; ++b) {
         double mean = 0;
         for (int o = 0; o < orders; ++o)
-            for (int s = 0; s < SONG_SIMILARITY_SLICES; ++s) mean += features[size_t(o) * FEATURES + size_t(s * SIM_BANDS + b)];
+            for (int s = 0; s < SONG_SIMILARITY_SLICES; ++s)
+                mean += features[size_t(o) * FEATURES + size_t(s * SIM_BANDS + b)];
         mean /= double(orders * SONG_SIMILARITY_SLICES);
         for (int o = 0; o < orders; ++o)
-            for (int s = 0; s < SONG_SIMILARITY_SLICES; ++s) features[size_t(o) * FEATURES + size_t(s * SIM_BANDS + b)] -= mean;
+            for (int s = 0; s < SONG_SIMILARITY_SLICES; ++s)
+                features[size_t(o) * FEATURES + size_t(s * SIM_BANDS + b)] -= mean;
     }
     for (int o = 0; o < orders; ++o) {
         double *v = &features[size_t(o) * FEATURES];
@@ -468,7 +480,8 @@ void song_meter_analyse(const SongMeasure &m, SongHearing *h)
         oh.similarity = -1, oh.similar_to = -1;
         for (int q = 0; q < o; ++q) {
             double dot = 0;
-            for (int i = 0; i < FEATURES; ++i) dot += features[size_t(o) * FEATURES + size_t(i)] * features[size_t(q) * FEATURES + size_t(i)];
+            for (int i = 0; i < FEATURES; ++i)
+                dot += features[size_t(o) * FEATURES + size_t(i)] * features[size_t(q) * FEATURES + size_t(i)];
             if (dot > oh.similarity) oh.similarity = dot, oh.similar_to = q;
         }
         if (oh.similarity > 0.7) ++h->similar_bars;
@@ -490,7 +503,8 @@ void song_meter_analyse(const SongMeasure &m, SongHearing *h)
     double snare = 0, lead = 0;
     for (int o = 0; o < orders; ++o) {
         const OrderLevels &lv = m.orders[o];
-        if (lv.group_rms[GROUP_SNARE] < SONG_GROUP_PLAYING_RMS || lv.group_rms[GROUP_LEAD] < SONG_GROUP_PLAYING_RMS) continue;
+        if (lv.group_rms[GROUP_SNARE] < SONG_GROUP_PLAYING_RMS || lv.group_rms[GROUP_LEAD] < SONG_GROUP_PLAYING_RMS)
+            continue;
         snare += lv.group_rms[GROUP_SNARE] * lv.group_rms[GROUP_SNARE];
         lead += lv.group_rms[GROUP_LEAD] * lv.group_rms[GROUP_LEAD];
     }
@@ -534,7 +548,8 @@ void song_meter_novelty(const uint8_t *image, SongNovelty *n)
                 const SequenceStep *steps = song_steps_of(image, seqs[q]);
                 for (int s = 0; s < seqs[q].length; ++s) {
                     const int i = steps[s].instrument;
-                    if (!steps[s].note || !i || i >= SONG_INSTRUMENT_COUNT || n->first_order_of_instrument[i] >= 0) continue;
+                    if (!steps[s].note || !i || i >= SONG_INSTRUMENT_COUNT || n->first_order_of_instrument[i] >= 0)
+                        continue;
                     n->first_order_of_instrument[i] = o;
                     if (on.new_instruments < 8) on.instruments[on.new_instruments] = i;
                     ++on.new_instruments;

@@ -31,8 +31,19 @@ inline constexpr int SONG_METER_MAX_ORDERS = 256;
 // The channels are independent voices, so a channel's contribution to the
 // mix is exactly what it plays solo.
 enum SongGroup : int {
-    GROUP_KICK, GROUP_BASS, GROUP_CHORDS, GROUP_SNARE, GROUP_HATS, GROUP_LEAD, GROUP_PLUCK,
-    GROUP_ARP, GROUP_FX, GROUP_PERC, GROUP_VOICE, GROUP_CRASH, SONG_GROUP_COUNT
+    GROUP_KICK,
+    GROUP_BASS,
+    GROUP_CHORDS,
+    GROUP_SNARE,
+    GROUP_HATS,
+    GROUP_LEAD,
+    GROUP_PLUCK,
+    GROUP_ARP,
+    GROUP_FX,
+    GROUP_PERC,
+    GROUP_VOICE,
+    GROUP_CRASH,
+    SONG_GROUP_COUNT
 };
 extern const char *const song_group_names[SONG_GROUP_COUNT];
 SongGroup song_group_of_channel(int channel);
@@ -43,34 +54,34 @@ struct SongSection {
     const char *name;
 };
 inline constexpr SongSection SONG_SECTIONS[] = {
-    {0, "title"},      {6, "projector"}, {32, "meadow"}, {40, "dot screen"}, {56, "tunnel"},
-    {64, "greetings"}, {80, "metaballs"}, {88, "eyes"},  {100, "forest"},    {116, "close"},
+    {0, "title"},      {6, "projector"},  {32, "meadow"}, {40, "dot screen"}, {56, "tunnel"},
+    {64, "greetings"}, {80, "metaballs"}, {88, "eyes"},   {100, "forest"},    {116, "close"},
 };
 inline constexpr int SONG_SECTION_COUNT = int(sizeof SONG_SECTIONS / sizeof SONG_SECTIONS[0]);
 
 struct OrderLevels {
-    double rms = 0;          // of the stereo mix, mean of both sides (full scale = 32768)
-    int peak = 0;            // largest |sample|, either side
-    double channel_rms[SONG_MAX_CHANNELS] = {}; // each channel's contribution to the mix
-    double group_rms[SONG_GROUP_COUNT] = {};    // each group's contribution, both sides
-    double group_mid_sq[SONG_GROUP_COUNT] = {}; // mean square of the group's (l + r) / 2
-    double group_side_sq[SONG_GROUP_COUNT] = {};// mean square of the group's (l - r) / 2
-    int64_t first_frame = 0; // where the order starts, in frames after the pre-roll
+    double rms = 0;                              // of the stereo mix, mean of both sides (full scale = 32768)
+    int peak = 0;                                // largest |sample|, either side
+    double channel_rms[SONG_MAX_CHANNELS] = {};  // each channel's contribution to the mix
+    double group_rms[SONG_GROUP_COUNT] = {};     // each group's contribution, both sides
+    double group_mid_sq[SONG_GROUP_COUNT] = {};  // mean square of the group's (l + r) / 2
+    double group_side_sq[SONG_GROUP_COUNT] = {}; // mean square of the group's (l - r) / 2
+    int64_t first_frame = 0;                     // where the order starts, in frames after the pre-roll
     int64_t frames = 0;
 };
 
 struct SongMeasure {
-    std::vector<int16_t> pcm;      // interleaved stereo, pre-roll included
+    std::vector<int16_t> pcm; // interleaved stereo, pre-roll included
     int64_t preroll_frames = 0;
-    int64_t song_frames = 0;       // frames rendered while the song was playing
+    int64_t song_frames = 0; // frames rendered while the song was playing
     int32_t order_count = 0;
     OrderLevels orders[SONG_METER_MAX_ORDERS];
-    OrderLevels tail;              // after the last order, while the voices ring out
+    OrderLevels tail; // after the last order, while the voices ring out
     double channel_peak[SONG_MAX_CHANNELS] = {};
-    double channel_dc[SONG_MAX_CHANNELS] = {};   // mean contribution to one side
-    double dc_left = 0, dc_right = 0; // mean sample value after the pre-roll
-    int64_t full_scale_samples = 0;   // samples at -32768 or 32767
-    int64_t mix_overflows = 0;        // frames where the unsaturated mix left 16 bits
+    double channel_dc[SONG_MAX_CHANNELS] = {}; // mean contribution to one side
+    double dc_left = 0, dc_right = 0;          // mean sample value after the pre-roll
+    int64_t full_scale_samples = 0;            // samples at -32768 or 32767
+    int64_t mix_overflows = 0;                 // frames where the unsaturated mix left 16 bits
 };
 
 // Renders the whole song plus tail_sec seconds after its end.
@@ -92,16 +103,16 @@ inline constexpr double SONG_HIGH_BAND_HZ[2] = {2000.0, 8000.0};
 inline constexpr int SONG_SIMILARITY_SLICES = 16;
 
 struct OrderHearing {
-    double correlation = 1;    // left/right correlation of the mix, -1..1
-    double side_mid_db = -120; // side energy against mid energy
-    double low_band = 0;       // mean power in 250-500 Hz (arbitrary unit, same for all orders)
-    double high_band = 0;      // mean power in 2-8 kHz
-    double total_power = 0;    // mean power from 20 Hz up
-    double flatness = 0;       // spectral flatness 0..1 (white noise about 0.56), mean over the bar
-    double centroid_hz = 0;    // power-weighted mean frequency of the bar
+    double correlation = 1;      // left/right correlation of the mix, -1..1
+    double side_mid_db = -120;   // side energy against mid energy
+    double low_band = 0;         // mean power in 250-500 Hz (arbitrary unit, same for all orders)
+    double high_band = 0;        // mean power in 2-8 kHz
+    double total_power = 0;      // mean power from 20 Hz up
+    double flatness = 0;         // spectral flatness 0..1 (white noise about 0.56), mean over the bar
+    double centroid_hz = 0;      // power-weighted mean frequency of the bar
     double loudness_lufs = -120; // K-weighted loudness of the bar (a short-term loudness over 2.25 s)
-    double similarity = 0;     // the largest similarity to an earlier bar, -1..1
-    int similar_to = -1;       // that bar
+    double similarity = 0;       // the largest similarity to an earlier bar, -1..1
+    int similar_to = -1;         // that bar
 };
 
 struct SongHearing {
@@ -112,14 +123,14 @@ struct SongHearing {
     double min_correlation = 1;
     int min_correlation_order = -1;
     double side_mid_db = -120;
-    double high_minus_low_db = 0;       // 2-8 kHz band energy against 250-500 Hz, dB
-    double high_share_db = 0;           // 2-8 kHz energy share of the song, dB
-    double max_high_share_excess_db = 0;// the largest order share above the song's, dB
+    double high_minus_low_db = 0;        // 2-8 kHz band energy against 250-500 Hz, dB
+    double high_share_db = 0;            // 2-8 kHz energy share of the song, dB
+    double max_high_share_excess_db = 0; // the largest order share above the song's, dB
     int max_high_share_order = -1;
-    int similar_bars = 0;               // bars more than 0.7 similar to an earlier one
-    double group_rms[SONG_GROUP_COUNT] = {};    // over the orders where the group sounds
+    int similar_bars = 0;                            // bars more than 0.7 similar to an earlier one
+    double group_rms[SONG_GROUP_COUNT] = {};         // over the orders where the group sounds
     double group_side_mid_db[SONG_GROUP_COUNT] = {}; // the group's side against its mid
-    double snare_minus_lead_db = -120;  // over the orders where both sound
+    double snare_minus_lead_db = -120;               // over the orders where both sound
 };
 
 // Spectral, stereo and similarity measures of a rendered song.
@@ -132,9 +143,9 @@ double song_db(double rms); // 20 log10(rms / 32768), -120 for silence
 
 struct OrderNovelty {
     int new_sequences = 0, new_instruments = 0, new_pairs = 0; // counts of first uses
-    int sequences[8] = {};   // sequences first started in this order (up to 8 listed)
-    int instruments[8] = {}; // instruments first started in this order
-    int pairs[8][2] = {};    // (pattern, sequence) first played in this order
+    int sequences[8] = {};                                     // sequences first started in this order (up to 8 listed)
+    int instruments[8] = {};                                   // instruments first started in this order
+    int pairs[8][2] = {};                                      // (pattern, sequence) first played in this order
 };
 struct SongNovelty {
     int32_t order_count = 0;

@@ -27,15 +27,18 @@ static void print_report(const SongMeasure &m, const SongHearing &h, const SongN
 {
     const int16_t *song_pcm = m.pcm.data() + 2 * m.preroll_frames;
     const int64_t frames = int64_t(m.pcm.size() / 2) - m.preroll_frames;
-    std::printf("loudness %.2f LUFS  true peak %.2f dBTP  loudness range %.1f LU  dc %.1f %.1f  full-scale samples %lld  mix overflows %lld\n",
+    std::printf("loudness %.2f LUFS  true peak %.2f dBTP  loudness range %.1f LU  dc %.1f %.1f  full-scale samples "
+                "%lld  mix overflows %lld\n",
                 song_loudness_lufs(song_pcm, frames), song_true_peak_dbtp(song_pcm, frames),
                 song_loudness_range_lu(song_pcm, m.song_frames), m.dc_left, m.dc_right, (long long)m.full_scale_samples,
                 (long long)m.mix_overflows);
 
-    std::printf("\nwidth: median L/R correlation over the louder half %.3f, lowest %.3f (order %d), side %.1f dB against mid\n",
-                h.median_loud_correlation, h.min_correlation, h.min_correlation_order, h.side_mid_db);
-    std::printf("balance: 2-8 kHz %.1f dB against 250-500 Hz; 2-8 kHz share %.1f dB, at most %.1f dB above it (order %d)\n",
-                h.high_minus_low_db, h.high_share_db, h.max_high_share_excess_db, h.max_high_share_order);
+    std::printf(
+        "\nwidth: median L/R correlation over the louder half %.3f, lowest %.3f (order %d), side %.1f dB against mid\n",
+        h.median_loud_correlation, h.min_correlation, h.min_correlation_order, h.side_mid_db);
+    std::printf(
+        "balance: 2-8 kHz %.1f dB against 250-500 Hz; 2-8 kHz share %.1f dB, at most %.1f dB above it (order %d)\n",
+        h.high_minus_low_db, h.high_share_db, h.max_high_share_excess_db, h.max_high_share_order);
     std::printf("snare %.1f dB against the lead where both play\n", h.snare_minus_lead_db);
     std::printf("bars more than 0.7 like an earlier bar: %d of %d\n", h.similar_bars, h.order_count - 1);
     std::printf("group     rms dBFS  side/mid dB   (rms over the orders where the group sounds)\n");
@@ -58,7 +61,9 @@ static void print_report(const SongMeasure &m, const SongHearing &h, const SongN
         std::printf(o == m.order_count ? "tail " : "%4d ", o);
         std::printf("  %6.1f  %6.1f", db(lv.rms), db(lv.peak));
         const int64_t first = lv.first_frame;
-        std::printf(" %6.1f |", lv.frames && first + lv.frames <= frames ? song_true_peak_dbtp(song_pcm + 2 * first, lv.frames) : 0.0);
+        std::printf(" %6.1f |", lv.frames && first + lv.frames <= frames
+                                    ? song_true_peak_dbtp(song_pcm + 2 * first, lv.frames)
+                                    : 0.0);
         for (int c = 0; c < 14; ++c) std::printf(" %4.0f", db(lv.channel_rms[c]));
         std::printf("\n");
     }
@@ -74,14 +79,16 @@ static void print_report(const SongMeasure &m, const SongHearing &h, const SongN
     std::printf("\n");
     for (int o = 0; o < h.order_count; ++o) {
         const OrderHearing &oh = h.orders[o];
-        const double share = oh.total_power > 0 && oh.high_band > 0 ? 10.0 * std::log10(oh.high_band / oh.total_power) - h.high_share_db : -99.0;
-        const double hi_lo = oh.low_band > 0 && oh.high_band > 0 ? 10.0 * std::log10(oh.high_band / oh.low_band) : -99.0;
-        std::printf("%4d  %5.2f %5.1f %6.1f %6.1f  %4.2f  %7.0f %6.1f  %4.2f %3d |", o, oh.correlation, oh.side_mid_db, hi_lo, share,
-                    oh.flatness, oh.centroid_hz, oh.loudness_lufs, oh.similarity, oh.similar_to);
+        const double share = oh.total_power > 0 && oh.high_band > 0
+                                 ? 10.0 * std::log10(oh.high_band / oh.total_power) - h.high_share_db
+                                 : -99.0;
+        const double hi_lo =
+            oh.low_band > 0 && oh.high_band > 0 ? 10.0 * std::log10(oh.high_band / oh.low_band) : -99.0;
+        std::printf("%4d  %5.2f %5.1f %6.1f %6.1f  %4.2f  %7.0f %6.1f  %4.2f %3d |", o, oh.correlation, oh.side_mid_db,
+                    hi_lo, share, oh.flatness, oh.centroid_hz, oh.loudness_lufs, oh.similarity, oh.similar_to);
         for (int g = 0; g < SONG_GROUP_COUNT; ++g) std::printf(" %6.1f", db(m.orders[o].group_rms[g]));
         std::printf("\n");
     }
-
 }
 
 int main(int argc, char **argv)
@@ -102,7 +109,8 @@ int main(int argc, char **argv)
         else if (!std::strcmp(argv[i], "-font")) font = argv[i + 1];
         else if (!std::strcmp(argv[i], "-song")) song_path = argv[i + 1];
         else {
-            std::fprintf(stderr, "usage: song-meter [-song song.bin] [-o song.raw] [-tail seconds] [-spectrogram out.png] [-font file.ttf] [-q]\n");
+            std::fprintf(stderr, "usage: song-meter [-song song.bin] [-o song.raw] [-tail seconds] [-spectrogram "
+                                 "out.png] [-font file.ttf] [-q]\n");
             return 2;
         }
     }

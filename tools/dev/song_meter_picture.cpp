@@ -29,7 +29,8 @@ const Rgb FAINT = {0.55, 0.55, 0.6};
 // Black, purple, red, orange, pale yellow at evenly spaced levels.
 Rgb heat(double v)
 {
-    static const Rgb stops[] = {{0.0, 0.0, 0.02}, {0.26, 0.04, 0.42}, {0.72, 0.16, 0.36}, {0.97, 0.5, 0.1}, {0.99, 0.96, 0.62}};
+    static const Rgb stops[] = {
+        {0.0, 0.0, 0.02}, {0.26, 0.04, 0.42}, {0.72, 0.16, 0.36}, {0.97, 0.5, 0.1}, {0.99, 0.96, 0.62}};
     constexpr int n = int(sizeof stops / sizeof stops[0]) - 1;
     v = clamp01(v) * n;
     const int i = std::min(int(v), n - 1);
@@ -90,7 +91,8 @@ std::vector<uint8_t> song_meter_spectrogram(const SongMeasure &m, const char *fo
     const struct {
         double hz;
         const char *text;
-    } ticks[] = {{50, "50"}, {100, "100"}, {200, "200"}, {500, "500"}, {1000, "1k"}, {2000, "2k"}, {5000, "5k"}, {10000, "10k"}};
+    } ticks[] = {{50, "50"},   {100, "100"}, {200, "200"}, {500, "500"},
+                 {1000, "1k"}, {2000, "2k"}, {5000, "5k"}, {10000, "10k"}};
     for (const auto &t : ticks) {
         const int y = TOP + int(std::lround(PLOT_H * (1.0 - std::log(t.hz / F_LO) / std::log(F_HI / F_LO))));
         line_h(c, LEFT, LEFT + PLOT_W, y, INK, 0.18);

@@ -78,8 +78,8 @@ static constexpr int64_t RENDER_FPS_MIN = 24, RENDER_FPS_MAX = 240;
 static_assert(FRAME_RATE_PART_MAX <= REPLAY_RATE_DEN_MAX, "a parsed rate must suit the replay's arithmetic");
 
 struct RenderOptions {
-    double from, to;            // song seconds; to < 0 for the end of the show
-    int64_t first, end;         // --frames, or first < 0
+    double from, to;    // song seconds; to < 0 for the end of the show
+    int64_t first, end; // --frames, or first < 0
     FrameRate rate;
     const char *sound_path;
     bool plan, quiet;
@@ -312,10 +312,8 @@ int main(int argc, char **argv)
         return 2;
     }
     if (!opt.quiet && !opt.plan) {
-        if (end == INT64_MAX)
-            fprintf(stderr, "frames %lld end\n", (long long)begin);
-        else
-            fprintf(stderr, "frames %lld %lld\n", (long long)begin, (long long)end);
+        if (end == INT64_MAX) fprintf(stderr, "frames %lld end\n", (long long)begin);
+        else fprintf(stderr, "frames %lld %lld\n", (long long)begin, (long long)end);
     }
 
     std::thread writer;

@@ -57,7 +57,7 @@ struct ShotRequest {
     double time;
     const char *arg; // the time as given on the command line
     char name[64];   // the time with three decimals
-    int32_t buffer; // buffer_count of the frame to capture; 0 until known
+    int32_t buffer;  // buffer_count of the frame to capture; 0 until known
     bool done;
 };
 
@@ -114,8 +114,7 @@ static std::vector<uint8_t> flipped(size_t(SHOT_WIDTH) * SHOT_HEIGHT * 3);
 static void save_shot(const ShotOptions &opt, const ShotRequest &r, const SongPosition &pos)
 {
     const size_t row = size_t(SHOT_WIDTH) * 3;
-    for (int32_t y = 0; y < SHOT_HEIGHT; ++y)
-        std::memcpy(&flipped[y * row], &frame[(SHOT_HEIGHT - 1 - y) * row], row);
+    for (int32_t y = 0; y < SHOT_HEIGHT; ++y) std::memcpy(&flipped[y * row], &frame[(SHOT_HEIGHT - 1 - y) * row], row);
     // No length limit of its own: the system says whether it can take the path.
     const std::string path = std::string(opt.dir) + "/" + r.name + ".png";
     if (png_write_rgb(path.c_str(), flipped.data(), SHOT_WIDTH, SHOT_HEIGHT) != 0) {

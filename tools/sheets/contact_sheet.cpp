@@ -37,14 +37,16 @@ struct Placed {
 
 int zoom_for(const Recipe &r) { return !r.keyed && r.height <= 128 ? 2 : 1; }
 
-void fill_rect(Canvas &c, int x0, int y0, int w, int h, Rgb col) {
+void fill_rect(Canvas &c, int x0, int y0, int w, int h, Rgb col)
+{
     for (int y = std::max(0, y0); y < std::min(c.h, y0 + h); y++)
         for (int x = std::max(0, x0); x < std::min(c.w, x0 + w); x++) canvas_at(c, x, y) = col;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     if (argc != 4) {
         std::fprintf(stderr, "usage: contact_sheet <recipes> <label-font> <out.png>\n");
         return 1;

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int MARGIN = 14;      // frame pixels kept around each name's box
+constexpr int MARGIN = 14; // frame pixels kept around each name's box
 constexpr int SHEET_WIDTH = 1640;
 constexpr int GAP = 10;
 constexpr int LABEL_HEIGHT = 20;
@@ -47,7 +47,7 @@ Canvas cut(const std::vector<uint8_t> &frame, const PixelBox &box)
     return c;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {

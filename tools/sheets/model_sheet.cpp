@@ -35,18 +35,20 @@ V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 V3 operator*(V3 a, double k) { return {a.x * k, a.y * k, a.z * k}; }
 double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-V3 unit(V3 a) {
+V3 unit(V3 a)
+{
     double l = std::sqrt(dot(a, a));
     return l > 0 ? a * (1 / l) : a;
 }
 
 struct Camera {
     V3 eye, right, up, fwd;
-    double focal = 1;  // 1 / tan(fov / 2)
+    double focal = 1; // 1 / tan(fov / 2)
     double aspect = 1;
 };
 
-Camera look_at(V3 eye, V3 target, V3 up, double fov_deg, double aspect) {
+Camera look_at(V3 eye, V3 target, V3 up, double fov_deg, double aspect)
+{
     Camera c;
     c.eye = eye;
     c.fwd = unit(target - eye);
@@ -76,15 +78,21 @@ struct Target {
     Lighting lighting = Lighting::studio;
 };
 
-Target target_make(int w, int h, Rgb clear, const Camera &cam, Lighting l) {
-    return {w, h, std::vector<Rgb>(static_cast<size_t>(w) * h, clear), std::vector<double>(static_cast<size_t>(w) * h, 1e30),
-            cam, l};
+Target target_make(int w, int h, Rgb clear, const Camera &cam, Lighting l)
+{
+    return {w,
+            h,
+            std::vector<Rgb>(static_cast<size_t>(w) * h, clear),
+            std::vector<double>(static_cast<size_t>(w) * h, 1e30),
+            cam,
+            l};
 }
 
 const uint8_t *skin_pixels;
 int32_t skin_w, skin_h;
 
-Rgb sample_skin(double s, double t) {
+Rgb sample_skin(double s, double t)
+{
     double x = std::clamp(s * skin_w - 0.5, 0.0, skin_w - 1.0), y = std::clamp(t * skin_h - 0.5, 0.0, skin_h - 1.0);
     int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
     int x1 = std::min(x0 + 1, skin_w - 1), y1 = std::min(y0 + 1, skin_h - 1);
@@ -103,12 +111,13 @@ Rgb sample_skin(double s, double t) {
     return out;
 }
 
-Rgb shade(const Target &t, const Material &m, V3 p, V3 n, double s, double tt) {
+Rgb shade(const Target &t, const Material &m, V3 p, V3 n, double s, double tt)
+{
     Rgb base = m.textured ? sample_skin(s, tt) : m.colour;
     if (m.unlit) return base;
     n = unit(n);
     V3 view = unit(t.cam.eye - p);
-    if (dot(n, view) < 0) n = n * -1;  // open surfaces are seen from both sides
+    if (dot(n, view) < 0) n = n * -1; // open surfaces are seen from both sides
     double light = 0, shine = 0;
     if (t.lighting == Lighting::eye_lamp) {
         // The room's lamp sits at the eye, as in the scene.
@@ -128,12 +137,14 @@ struct Corner {
     double s = 0, t = 0;
 };
 
-V3 to_camera(const Camera &c, V3 p) {
+V3 to_camera(const Camera &c, V3 p)
+{
     V3 d = p - c.eye;
     return {dot(d, c.right), dot(d, c.up), dot(d, c.fwd)};
 }
 
-void raster_triangle(Target &t, const Material &m, const Corner *c, const V3 *cs) {
+void raster_triangle(Target &t, const Material &m, const Corner *c, const V3 *cs)
+{
     double sx[3], sy[3], iw[3];
     for (int k = 0; k < 3; k++) {
         iw[k] = 1 / cs[k].z;
@@ -168,7 +179,8 @@ void raster_triangle(Target &t, const Material &m, const Corner *c, const V3 *cs
 }
 
 // Clips a triangle against the near plane in camera space, then rasterizes.
-void draw_triangle(Target &t, const Material &m, Corner a, Corner b, Corner c) {
+void draw_triangle(Target &t, const Material &m, Corner a, Corner b, Corner c)
+{
     const double near = 0.05;
     Corner in[3] = {a, b, c};
     std::vector<Corner> poly;
@@ -196,12 +208,14 @@ void draw_triangle(Target &t, const Material &m, Corner a, Corner b, Corner c) {
 
 // Model coordinates to the picture's world: translation, then an optional
 // quarter turn that stands the tree (modelled along +z) upright.
-V3 place(const StaticModel &sm, const MeshVertex &v, bool z_up) {
+V3 place(const StaticModel &sm, const MeshVertex &v, bool z_up)
+{
     V3 p{v.px + sm.translation.x, v.py + sm.translation.y, v.pz + sm.translation.z};
     return z_up ? V3{p.x, p.z, -p.y} : p;
 }
 
-void draw_model(Target &t, ModelId id, const Material &m, bool z_up = false) {
+void draw_model(Target &t, ModelId id, const Material &m, bool z_up = false)
+{
     const StaticModel &sm = static_model(id);
     auto corner = [&](int32_t i, double s, double tt) {
         const MeshVertex &v = sm.vertices[i];
@@ -225,11 +239,14 @@ void draw_model(Target &t, ModelId id, const Material &m, bool z_up = false) {
 
 // A flat ring of triangles in a plane z = const: the film rolls and flanges
 // that the room scene draws itself, approximated for the picture.
-void draw_disc(Target &t, const Material &m, V3 centre, double r_in, double r_out) {
+void draw_disc(Target &t, const Material &m, V3 centre, double r_in, double r_out)
+{
     const int n = 64;
     for (int k = 0; k < n; k++) {
         double a0 = 2 * PI * k / n, a1 = 2 * PI * (k + 1) / n;
-        auto at = [&](double a, double r) { return Corner{centre + V3{r * std::cos(a), r * std::sin(a), 0}, {0, 0, 1}}; };
+        auto at = [&](double a, double r) {
+            return Corner{centre + V3{r * std::cos(a), r * std::sin(a), 0}, {0, 0, 1}};
+        };
         if (r_in <= 0) {
             draw_triangle(t, m, Corner{centre, {0, 0, 1}}, at(a0, r_out), at(a1, r_out));
         } else {
@@ -239,7 +256,8 @@ void draw_disc(Target &t, const Material &m, V3 centre, double r_in, double r_ou
     }
 }
 
-void draw_quad(Target &t, const Material &m, V3 a, V3 b, V3 c, V3 d) {
+void draw_quad(Target &t, const Material &m, V3 a, V3 b, V3 c, V3 d)
+{
     V3 n = cross(b - a, c - b);
     draw_triangle(t, m, {a, n}, {b, n}, {c, n});
     draw_triangle(t, m, {a, n}, {c, n}, {d, n});
@@ -247,7 +265,8 @@ void draw_quad(Target &t, const Material &m, V3 a, V3 b, V3 c, V3 d) {
 
 Rgb rgb(double r, double g, double b) { return {r, g, b}; }
 
-Material material_of(ModelId id) {
+Material material_of(ModelId id)
+{
     switch (id) {
     case MODEL_PROJECTOR_BODY: return {rgb(1, 1, 1), true};
     case MODEL_REEL_ARM_REAR:
@@ -272,7 +291,8 @@ Material material_of(ModelId id) {
 // The reels the room scene draws itself round the hubs: black film rolls
 // between grey spoked flanges (their picture approximated by a rim, a hub and
 // four spokes).
-void draw_reels(Target &t) {
+void draw_reels(Target &t)
+{
     const Material black{rgb(0, 0, 0), false, true}, flange{rgb(0.5, 0.5, 0.5)};
     const struct {
         double x, y, roll, flange;
@@ -294,11 +314,12 @@ void draw_reels(Target &t) {
 }
 
 // The whole room as the projector scene assembles it, lit by the lamp at the eye.
-void draw_room(Target &t) {
-    const ModelId lit[] = {MODEL_PROJECTOR_BODY, MODEL_REEL_ARM_REAR, MODEL_REEL_ARM_FRONT, MODEL_ROLLER_SMALL,
-                           MODEL_ROLLER_LARGE,   MODEL_LENS_BARREL,   MODEL_BRACKET,        MODEL_FILM_STRIP_LOWER,
-                           MODEL_FILM_STRIP_UPPER, MODEL_TABLE,        MODEL_CURTAIN_1,      MODEL_CURTAIN_2,
-                           MODEL_CURTAIN_3,      MODEL_CURTAIN_4,     MODEL_CURTAIN_5,      MODEL_CURTAIN_6,
+void draw_room(Target &t)
+{
+    const ModelId lit[] = {MODEL_PROJECTOR_BODY,   MODEL_REEL_ARM_REAR, MODEL_REEL_ARM_FRONT, MODEL_ROLLER_SMALL,
+                           MODEL_ROLLER_LARGE,     MODEL_LENS_BARREL,   MODEL_BRACKET,        MODEL_FILM_STRIP_LOWER,
+                           MODEL_FILM_STRIP_UPPER, MODEL_TABLE,         MODEL_CURTAIN_1,      MODEL_CURTAIN_2,
+                           MODEL_CURTAIN_3,        MODEL_CURTAIN_4,     MODEL_CURTAIN_5,      MODEL_CURTAIN_6,
                            MODEL_SCREEN_BORDER};
     for (ModelId id : lit) draw_model(t, id, material_of(id));
     draw_reels(t);
@@ -322,15 +343,17 @@ struct Tile {
     std::string label;
 };
 
-const int SS = 2;  // supersampling factor
+const int SS = 2; // supersampling factor
 
-Canvas finish(const Target &t) {
+Canvas finish(const Target &t)
+{
     Canvas c{t.w, t.h, t.px};
     return canvas_downsample(c, SS);
 }
 
 // Two studio views of one model, framed on its bounding sphere.
-Canvas model_view(ModelId id, V3 from, int size, bool silhouette = false) {
+Canvas model_view(ModelId id, V3 from, int size, bool silhouette = false)
+{
     const StaticModel &sm = static_model(id);
     const bool z_up = id == MODEL_TREE;
     V3 lo{1e30, 1e30, 1e30}, hi{-1e30, -1e30, -1e30};
@@ -348,21 +371,24 @@ Canvas model_view(ModelId id, V3 from, int size, bool silhouette = false) {
     const double fov = 30;
     V3 eye = centre + unit(from) * (radius / std::sin(fov * PI / 360) * 1.05);
     Camera cam = look_at(eye, centre, {0, 1, 0}, fov, 1);
-    Target t = target_make(size * SS, size * SS, silhouette ? rgb(1, 1, 1) : rgb(0.86, 0.86, 0.88), cam, Lighting::studio);
+    Target t =
+        target_make(size * SS, size * SS, silhouette ? rgb(1, 1, 1) : rgb(0.86, 0.86, 0.88), cam, Lighting::studio);
     Material m = material_of(id);
     if (silhouette) m = {rgb(0, 0, 0), false, true};
     draw_model(t, id, m, z_up);
     return finish(t);
 }
 
-void paste(Canvas &sheet, const Canvas &c, int x, int y) {
+void paste(Canvas &sheet, const Canvas &c, int x, int y)
+{
     for (int j = 0; j < c.h; j++)
         for (int i = 0; i < c.w; i++) canvas_at(sheet, x + i, y + j) = c.px[static_cast<size_t>(j) * c.w + i];
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     if (argc != 3) {
         std::fprintf(stderr, "usage: model_sheet <label-font> <out.png>\n");
         return 1;
@@ -384,7 +410,8 @@ int main(int argc, char **argv) {
         std::snprintf(counts, sizeof counts, "  %d/%d/%d", sm.tri_count, sm.quad_count, sm.vertex_count);
         tiles.push_back({model_view(id, front, tile), std::string(sm.name) + counts});
         tiles.push_back({model_view(id, back, tile), std::string(sm.name) + ", behind"});
-        if (id == MODEL_TREE) tiles.push_back({model_view(id, {1, 0.05, 0}, tile, true), "tree, as the forest shows it"});
+        if (id == MODEL_TREE)
+            tiles.push_back({model_view(id, {1, 0.05, 0}, tile, true), "tree, as the forest shows it"});
     }
     const int rows = (static_cast<int>(tiles.size()) + cols - 1) / cols;
     const int room_w = 800, room_h = 600;
@@ -393,7 +420,8 @@ int main(int argc, char **argv) {
     Canvas sheet = canvas_make(sheet_w, sheet_h, rgb(0.16, 0.17, 0.19));
     const Rgb ink = rgb(0.92, 0.92, 0.92);
     for (size_t k = 0; k < tiles.size(); k++) {
-        int x = gap + static_cast<int>(k % cols) * (tile + gap), y = gap + static_cast<int>(k / cols) * (tile + label_h + gap);
+        int x = gap + static_cast<int>(k % cols) * (tile + gap),
+            y = gap + static_cast<int>(k / cols) * (tile + label_h + gap);
         canvas_blend(sheet, text_render(font, tiles[k].label.c_str(), 11.0, TextStyle{}), x, y + 2, ink);
         paste(sheet, tiles[k].picture, x, y + label_h);
     }
@@ -419,9 +447,9 @@ int main(int argc, char **argv) {
     {
         Camera cam = look_at({-4.2, 7.0, 12.5}, {-0.9, 3.5, 0}, {0, 1, 0}, 42, 4.0 / 3);
         Target t = target_make(room_w / 2 * SS, room_h / 2 * SS, rgb(0.86, 0.86, 0.88), cam, Lighting::studio);
-        for (ModelId id : {MODEL_PROJECTOR_BODY, MODEL_REEL_ARM_REAR, MODEL_REEL_ARM_FRONT, MODEL_ROLLER_SMALL,
-                           MODEL_ROLLER_LARGE, MODEL_LENS_BARREL, MODEL_BRACKET, MODEL_FILM_STRIP_LOWER,
-                           MODEL_FILM_STRIP_UPPER})
+        for (ModelId id :
+             {MODEL_PROJECTOR_BODY, MODEL_REEL_ARM_REAR, MODEL_REEL_ARM_FRONT, MODEL_ROLLER_SMALL, MODEL_ROLLER_LARGE,
+              MODEL_LENS_BARREL, MODEL_BRACKET, MODEL_FILM_STRIP_LOWER, MODEL_FILM_STRIP_UPPER})
             draw_model(t, id, material_of(id));
         draw_reels(t);
         const int x = gap + room_w + gap, yy = y + label_h + room_h / 2 + gap;

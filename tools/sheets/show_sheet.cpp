@@ -34,7 +34,7 @@ const Rgb TIME_INK{0.62, 0.64, 0.7};
 struct Shot {
     double elapsed;
     SceneId scene;
-    Canvas picture;  // THUMB_W x THUMB_H, top up
+    Canvas picture; // THUMB_W x THUMB_H, top up
 };
 
 // A -dg frame (bottom row first) shrunk to a thumbnail, top row first.
@@ -75,7 +75,7 @@ std::vector<Shot> take_shots(double step)
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {

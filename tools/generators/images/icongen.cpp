@@ -14,7 +14,8 @@
 #include <cstring>
 #include <vector>
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     if (argc != 3) {
         std::fprintf(stderr, "usage: icongen <recipe> <out.png>\n");
         return 2;

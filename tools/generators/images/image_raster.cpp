@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-Canvas canvas_make(int w, int h, Rgb fill) {
+Canvas canvas_make(int w, int h, Rgb fill)
+{
     Canvas c;
     c.w = w;
     c.h = h;
@@ -13,7 +14,8 @@ Canvas canvas_make(int w, int h, Rgb fill) {
     return c;
 }
 
-Mask mask_make(int w, int h) {
+Mask mask_make(int w, int h)
+{
     Mask m;
     m.w = w;
     m.h = h;
@@ -23,12 +25,14 @@ Mask mask_make(int w, int h) {
 
 Rgb &canvas_at(Canvas &c, int x, int y) { return c.px[static_cast<size_t>(y) * c.w + x]; }
 
-double mask_get(const Mask &m, int x, int y) {
+double mask_get(const Mask &m, int x, int y)
+{
     if (x < 0 || y < 0 || x >= m.w || y >= m.h) return 0.0;
     return m.a[static_cast<size_t>(y) * m.w + x];
 }
 
-void canvas_blend(Canvas &c, const Mask &m, int ox, int oy, Rgb colour) {
+void canvas_blend(Canvas &c, const Mask &m, int ox, int oy, Rgb colour)
+{
     for (int y = 0; y < m.h; y++) {
         int cy = y + oy;
         if (cy < 0 || cy >= c.h) continue;
@@ -43,7 +47,8 @@ void canvas_blend(Canvas &c, const Mask &m, int ox, int oy, Rgb colour) {
     }
 }
 
-Canvas canvas_downsample(const Canvas &big, int factor) {
+Canvas canvas_downsample(const Canvas &big, int factor)
+{
     Canvas out = canvas_make(big.w / factor, big.h / factor, Rgb{});
     double inv = 1.0 / (factor * factor);
     for (int y = 0; y < out.h; y++)
@@ -61,20 +66,20 @@ Canvas canvas_downsample(const Canvas &big, int factor) {
     return out;
 }
 
-Rgb rgb_mix(Rgb a, Rgb b, double t) {
-    return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
+Rgb rgb_mix(Rgb a, Rgb b, double t) { return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
 Rgb rgb_scale(Rgb a, double k) { return Rgb{a.r * k, a.g * k, a.b * k}; }
 
-static int hex_digit(char c) {
+static int hex_digit(char c)
+{
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-bool rgb_parse(const char *text, Rgb *out) {
+bool rgb_parse(const char *text, Rgb *out)
+{
     if (std::strlen(text) != 7 || text[0] != '#') return false;
     int v[6];
     for (int i = 0; i < 6; i++) {
@@ -89,7 +94,8 @@ bool rgb_parse(const char *text, Rgb *out) {
 
 uint8_t channel_byte(double v) { return static_cast<uint8_t>(std::lround(clamp01(v) * 255.0)); }
 
-void canvas_append_rgb(std::vector<uint8_t> &out, const Canvas &c, bool bottom_first) {
+void canvas_append_rgb(std::vector<uint8_t> &out, const Canvas &c, bool bottom_first)
+{
     out.reserve(out.size() + c.px.size() * 3);
     for (int row = 0; row < c.h; row++) {
         int y = bottom_first ? c.h - 1 - row : row;
@@ -104,14 +110,16 @@ void canvas_append_rgb(std::vector<uint8_t> &out, const Canvas &c, bool bottom_f
 
 double clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
 
-double smoothstep(double e0, double e1, double x) {
+double smoothstep(double e0, double e1, double x)
+{
     double t = clamp01((x - e0) / (e1 - e0));
     return t * t * (3.0 - 2.0 * t);
 }
 
 // --- hashing and noise -------------------------------------------------------
 
-uint64_t hash_cell(int64_t i, int64_t j, uint64_t seed) {
+uint64_t hash_cell(int64_t i, int64_t j, uint64_t seed)
+{
     uint64_t z = seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(i) * 0xD1B54A32D192ED03ull +
                  static_cast<uint64_t>(j) * 0xABC98388FB8FAC03ull;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -121,19 +129,22 @@ uint64_t hash_cell(int64_t i, int64_t j, uint64_t seed) {
 
 double hash_unit(uint64_t h) { return static_cast<double>(h >> 11) * (1.0 / 9007199254740992.0); }
 
-static int wrap(int64_t i, int period) {
+static int wrap(int64_t i, int period)
+{
     int64_t r = i % period;
     return static_cast<int>(r < 0 ? r + period : r);
 }
 
-static double lattice_dot(int64_t i, int64_t j, int px, int py, uint64_t seed, double dx, double dy) {
+static double lattice_dot(int64_t i, int64_t j, int px, int py, uint64_t seed, double dx, double dy)
+{
     double angle = hash_unit(hash_cell(wrap(i, px), wrap(j, py), seed)) * 6.283185307179586;
     return std::cos(angle) * dx + std::sin(angle) * dy;
 }
 
 static double fade(double t) { return t * t * t * (t * (t * 6.0 - 15.0) + 10.0); }
 
-double periodic_noise(double x, double y, int period_x, int period_y, uint64_t seed) {
+double periodic_noise(double x, double y, int period_x, int period_y, uint64_t seed)
+{
     double fx = std::floor(x), fy = std::floor(y);
     int64_t i = static_cast<int64_t>(fx), j = static_cast<int64_t>(fy);
     double dx = x - fx, dy = y - fy;
@@ -148,7 +159,8 @@ double periodic_noise(double x, double y, int period_x, int period_y, uint64_t s
     return (a + (b - a) * v) * 1.4142135623730951;
 }
 
-double periodic_fbm(double u, double v, int base_cells, int octaves, double gain, uint64_t seed) {
+double periodic_fbm(double u, double v, int base_cells, int octaves, double gain, uint64_t seed)
+{
     double sum = 0, amp = 1, norm = 0;
     int cells = base_cells;
     for (int o = 0; o < octaves; o++) {
@@ -162,7 +174,8 @@ double periodic_fbm(double u, double v, int base_cells, int octaves, double gain
 
 // --- mask operations ---------------------------------------------------------
 
-Mask mask_dilate(const Mask &m, double radius) {
+Mask mask_dilate(const Mask &m, double radius)
+{
     Mask out = mask_make(m.w, m.h);
     // A full pixel's edge lies half a pixel from its centre; reaching full
     // weight at distance radius and none at radius + 1 moves that edge out by
@@ -182,7 +195,8 @@ Mask mask_dilate(const Mask &m, double radius) {
     return out;
 }
 
-Mask mask_erode(const Mask &m, double radius) {
+Mask mask_erode(const Mask &m, double radius)
+{
     Mask inv = m;
     for (double &a : inv.a) a = 1.0 - a;
     // Outside the mask counts as empty, so letters touching the border erode there too.
@@ -191,7 +205,8 @@ Mask mask_erode(const Mask &m, double radius) {
     return grown;
 }
 
-static void box_pass(std::vector<double> &v, int w, int h, int r, bool horizontal) {
+static void box_pass(std::vector<double> &v, int w, int h, int r, bool horizontal)
+{
     std::vector<double> out(v.size());
     int len = horizontal ? w : h, lines = horizontal ? h : w;
     double inv = 1.0 / (2 * r + 1);
@@ -211,7 +226,8 @@ static void box_pass(std::vector<double> &v, int w, int h, int r, bool horizonta
     v.swap(out);
 }
 
-Mask mask_blur(const Mask &m, int radius) {
+Mask mask_blur(const Mask &m, int radius)
+{
     Mask out = m;
     if (radius <= 0) return out;
     for (int pass = 0; pass < 3; pass++) {
@@ -221,14 +237,16 @@ Mask mask_blur(const Mask &m, int radius) {
     return out;
 }
 
-Mask mask_shift(const Mask &m, int dx, int dy) {
+Mask mask_shift(const Mask &m, int dx, int dy)
+{
     Mask out = mask_make(m.w, m.h);
     for (int y = 0; y < m.h; y++)
         for (int x = 0; x < m.w; x++) out.a[static_cast<size_t>(y) * m.w + x] = mask_get(m, x - dx, y - dy);
     return out;
 }
 
-Mask mask_emboss(const Mask &m, int radius, double strength) {
+Mask mask_emboss(const Mask &m, int radius, double strength)
+{
     Mask b = mask_blur(m, radius);
     Mask out = mask_make(m.w, m.h);
     const double lx = -1, ly = -1, lz = 1.2;
@@ -244,14 +262,16 @@ Mask mask_emboss(const Mask &m, int radius, double strength) {
     return out;
 }
 
-Mask mask_place(const Mask &src, int w, int h, int ox, int oy) {
+Mask mask_place(const Mask &src, int w, int h, int ox, int oy)
+{
     Mask out = mask_make(w, h);
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) out.a[static_cast<size_t>(y) * w + x] = mask_get(src, x - ox, y - oy);
     return out;
 }
 
-bool mask_bounds(const Mask &m, double threshold, int *x0, int *y0, int *x1, int *y1) {
+bool mask_bounds(const Mask &m, double threshold, int *x0, int *y0, int *x1, int *y1)
+{
     int ax = m.w, ay = m.h, bx = -1, by = -1;
     for (int y = 0; y < m.h; y++)
         for (int x = 0; x < m.w; x++)

@@ -18,18 +18,18 @@ struct Rgb {
 
 struct Canvas {
     int w = 0, h = 0;
-    std::vector<Rgb> px;  // w * h, row 0 at the top
+    std::vector<Rgb> px; // w * h, row 0 at the top
 };
 
 struct Mask {
     int w = 0, h = 0;
-    std::vector<double> a;  // coverage 0..1, row 0 at the top
+    std::vector<double> a; // coverage 0..1, row 0 at the top
 };
 
 Canvas canvas_make(int w, int h, Rgb fill);
 Mask mask_make(int w, int h);
 Rgb &canvas_at(Canvas &c, int x, int y);
-double mask_get(const Mask &m, int x, int y);  // 0 outside the mask
+double mask_get(const Mask &m, int x, int y); // 0 outside the mask
 // Paints colour over the canvas with the mask's coverage as opacity; the mask
 // is placed with its top-left pixel at (ox, oy).
 void canvas_blend(Canvas &c, const Mask &m, int ox, int oy, Rgb colour);
@@ -40,7 +40,7 @@ Rgb rgb_mix(Rgb a, Rgb b, double t);
 Rgb rgb_scale(Rgb a, double k);
 // "#rrggbb" to a colour with channels 0..1; returns false on a malformed text.
 bool rgb_parse(const char *text, Rgb *out);
-uint8_t channel_byte(double v);  // clamps to 0..1, rounds to nearest
+uint8_t channel_byte(double v); // clamps to 0..1, rounds to nearest
 // Appends the canvas as 8-bit RGB bytes, rows top first or bottom first.
 void canvas_append_rgb(std::vector<uint8_t> &out, const Canvas &c, bool bottom_first);
 

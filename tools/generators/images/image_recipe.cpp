@@ -8,7 +8,8 @@
 
 // Splits a line into words; "double quoted" words may hold spaces. A '#'
 // outside quotes starts a comment.
-static std::vector<std::string> split_words(const std::string &line, bool *ok) {
+static std::vector<std::string> split_words(const std::string &line, bool *ok)
+{
     std::vector<std::string> words;
     *ok = true;
     size_t i = 0;
@@ -17,7 +18,7 @@ static std::vector<std::string> split_words(const std::string &line, bool *ok) {
         if (c == ' ' || c == '\t' || c == '\r') {
             i++;
         } else if (c == '#' && (i + 1 >= line.size() || !std::isxdigit(static_cast<unsigned char>(line[i + 1])))) {
-            break;  // comment; "#rrggbb" colours start with '#' and a hex digit
+            break; // comment; "#rrggbb" colours start with '#' and a hex digit
         } else if (c == '"') {
             size_t end = line.find('"', i + 1);
             if (end == std::string::npos) {
@@ -36,12 +37,14 @@ static std::vector<std::string> split_words(const std::string &line, bool *ok) {
     return words;
 }
 
-[[noreturn]] static void fail_at(const char *file, int line_no, const char *what) {
+[[noreturn]] static void fail_at(const char *file, int line_no, const char *what)
+{
     std::fprintf(stderr, "%s:%d: %s\n", file, line_no, what);
     std::exit(1);
 }
 
-static bool parse_int(const std::string &s, int *out) {
+static bool parse_int(const std::string &s, int *out)
+{
     char *end = nullptr;
     long v = std::strtol(s.c_str(), &end, 10);
     if (s.empty() || *end != '\0') return false;
@@ -49,7 +52,8 @@ static bool parse_int(const std::string &s, int *out) {
     return true;
 }
 
-RecipeBook recipe_read(const char *path) {
+RecipeBook recipe_read(const char *path)
+{
     std::ifstream in(path);
     if (!in) {
         std::fprintf(stderr, "imagegen: cannot read %s\n", path);
@@ -99,25 +103,29 @@ RecipeBook recipe_read(const char *path) {
     return book;
 }
 
-void recipe_fail(const Recipe &r, int line_no, const char *what) {
+void recipe_fail(const Recipe &r, int line_no, const char *what)
+{
     std::fprintf(stderr, "%s:%d: %s: %s\n", r.file.c_str(), line_no, r.name.c_str(), what);
     std::exit(1);
 }
 
-const RecipeLine *recipe_find(const Recipe &r, const char *field) {
+const RecipeLine *recipe_find(const Recipe &r, const char *field)
+{
     for (const RecipeLine &l : r.lines)
         if (l.field == field) return &l;
     return nullptr;
 }
 
-std::vector<const RecipeLine *> recipe_all(const Recipe &r, const char *field) {
+std::vector<const RecipeLine *> recipe_all(const Recipe &r, const char *field)
+{
     std::vector<const RecipeLine *> out;
     for (const RecipeLine &l : r.lines)
         if (l.field == field) out.push_back(&l);
     return out;
 }
 
-static const RecipeLine &single(const Recipe &r, const char *field) {
+static const RecipeLine &single(const Recipe &r, const char *field)
+{
     const RecipeLine *l = recipe_find(r, field);
     if (!l) {
         std::string what = std::string("missing field ") + field;
@@ -127,12 +135,14 @@ static const RecipeLine &single(const Recipe &r, const char *field) {
     return *l;
 }
 
-std::string recipe_text(const Recipe &r, const char *field, const char *fallback) {
+std::string recipe_text(const Recipe &r, const char *field, const char *fallback)
+{
     if (fallback && !recipe_find(r, field)) return fallback;
     return single(r, field).args[0];
 }
 
-double recipe_arg_number(const Recipe &r, const RecipeLine &l, size_t i) {
+double recipe_arg_number(const Recipe &r, const RecipeLine &l, size_t i)
+{
     if (i >= l.args.size()) recipe_fail(r, l.line_no, "too few values");
     char *end = nullptr;
     double v = std::strtod(l.args[i].c_str(), &end);
@@ -140,29 +150,31 @@ double recipe_arg_number(const Recipe &r, const RecipeLine &l, size_t i) {
     return v;
 }
 
-Rgb recipe_arg_colour(const Recipe &r, const RecipeLine &l, size_t i) {
+Rgb recipe_arg_colour(const Recipe &r, const RecipeLine &l, size_t i)
+{
     if (i >= l.args.size()) recipe_fail(r, l.line_no, "too few values");
     Rgb c;
     if (!rgb_parse(l.args[i].c_str(), &c)) recipe_fail(r, l.line_no, "expected a #rrggbb colour");
     return c;
 }
 
-double recipe_number(const Recipe &r, const char *field, double fallback) {
+double recipe_number(const Recipe &r, const char *field, double fallback)
+{
     if (!recipe_find(r, field)) return fallback;
     return recipe_arg_number(r, single(r, field), 0);
 }
 
-double recipe_number_required(const Recipe &r, const char *field) {
-    return recipe_arg_number(r, single(r, field), 0);
-}
+double recipe_number_required(const Recipe &r, const char *field) { return recipe_arg_number(r, single(r, field), 0); }
 
-Rgb recipe_colour(const Recipe &r, const char *field) {
+Rgb recipe_colour(const Recipe &r, const char *field)
+{
     const RecipeLine *l = recipe_find(r, field);
     if (!l) recipe_fail(r, 0, field);
     return recipe_arg_colour(r, *l, 0);
 }
 
-const char *recipe_font_path(const RecipeBook &book, const Recipe &r, const char *field) {
+const char *recipe_font_path(const RecipeBook &book, const Recipe &r, const char *field)
+{
     std::string name = recipe_text(r, field);
     for (const FontDef &f : book.fonts)
         if (f.name == name) return f.path.c_str();

@@ -17,9 +17,9 @@ struct RecipeLine {
 struct Recipe {
     std::string name;
     int width = 0, height = 0;
-    bool keyed = true;  // "image" blocks are keyed; "picture" blocks are not
+    bool keyed = true; // "image" blocks are keyed; "picture" blocks are not
     std::vector<RecipeLine> lines;
-    std::string file;  // for messages
+    std::string file; // for messages
 };
 
 struct FontDef {
@@ -28,7 +28,7 @@ struct FontDef {
 
 struct RecipeBook {
     std::vector<FontDef> fonts;
-    std::vector<Recipe> pictures;  // in file order
+    std::vector<Recipe> pictures; // in file order
 };
 
 // Reads and checks the file; prints the first problem and exits with status 1.

@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-static FT_Library text_library() {
+static FT_Library text_library()
+{
     static FT_Library lib = nullptr;
     if (!lib && FT_Init_FreeType(&lib) != 0) {
         std::fprintf(stderr, "imagegen: FreeType failed to initialise\n");
@@ -18,7 +19,8 @@ static FT_Library text_library() {
     return lib;
 }
 
-void *text_open_font(const char *path) {
+void *text_open_font(const char *path)
+{
     FT_Face face = nullptr;
     if (FT_New_Face(text_library(), path, 0, &face) != 0) {
         std::fprintf(stderr, "imagegen: cannot read font %s\n", path);
@@ -28,7 +30,8 @@ void *text_open_font(const char *path) {
 }
 
 // Next code point of a UTF-8 string; malformed bytes come through as themselves.
-static uint32_t next_code_point(const char **s) {
+static uint32_t next_code_point(const char **s)
+{
     const unsigned char *p = reinterpret_cast<const unsigned char *>(*s);
     uint32_t c = *p++;
     int extra = 0;
@@ -47,7 +50,8 @@ static uint32_t next_code_point(const char **s) {
     return c;
 }
 
-Mask text_render(void *font, const char *text, double pixel_size, const TextStyle &style) {
+Mask text_render(void *font, const char *text, double pixel_size, const TextStyle &style)
+{
     FT_Face face = static_cast<FT_Face>(font);
     FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(pixel_size * 64.0)), 72, 72);
 
@@ -65,7 +69,7 @@ Mask text_render(void *font, const char *text, double pixel_size, const TextStyl
     matrix.yx = 0;
     matrix.yy = 0x10000;
     FT_Int32 flags = FT_LOAD_RENDER | (style.mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT);
-    long pen = static_cast<long>(size) * 64;  // 26.6 fixed point
+    long pen = static_cast<long>(size) * 64; // 26.6 fixed point
     long track = std::lround(style.tracking * pixel_size * 64.0);
     FT_UInt prev = 0;
     for (const char *s = text; *s;) {
@@ -87,10 +91,8 @@ Mask text_render(void *font, const char *text, double pixel_size, const TextStyl
             for (unsigned col = 0; col < bm.width; col++) {
                 double v;
                 const unsigned char *line = bm.buffer + static_cast<long>(row) * bm.pitch;
-                if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
-                    v = (line[col >> 3] & (0x80 >> (col & 7))) ? 1.0 : 0.0;
-                else
-                    v = line[col] / 255.0;
+                if (bm.pixel_mode == FT_PIXEL_MODE_MONO) v = (line[col >> 3] & (0x80 >> (col & 7))) ? 1.0 : 0.0;
+                else v = line[col] / 255.0;
                 int x = left + static_cast<int>(col), y = top + static_cast<int>(row);
                 if (x < 0 || y < 0 || x >= w || y >= h) continue;
                 double &dst = m.a[static_cast<size_t>(y) * w + x];
@@ -109,7 +111,8 @@ Mask text_render(void *font, const char *text, double pixel_size, const TextStyl
     return out;
 }
 
-Mask text_fit(void *font, const char *text, int box_w, int box_h, const TextStyle &style) {
+Mask text_fit(void *font, const char *text, int box_w, int box_h, const TextStyle &style)
+{
     double size = box_h;
     Mask m = text_render(font, text, size, style);
     // Ink extent grows about linearly with the size; a few corrections settle it.

@@ -7,9 +7,9 @@
 #include "tools/generators/images/image_raster.h"
 
 struct TextStyle {
-    double shear = 0.0;     // horizontal slant per unit of height (0.2 is a mild italic)
-    double tracking = 0.0;  // extra letter spacing in ems
-    bool mono = false;      // one-bit glyphs without anti-aliasing
+    double shear = 0.0;    // horizontal slant per unit of height (0.2 is a mild italic)
+    double tracking = 0.0; // extra letter spacing in ems
+    bool mono = false;     // one-bit glyphs without anti-aliasing
 };
 
 // Opens a font file; prints a message naming the file and exits with status 1

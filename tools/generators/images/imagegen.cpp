@@ -48,7 +48,8 @@ constexpr UnkeyedPicture UNKEYED[] = {
 };
 constexpr size_t UNKEYED_COUNT = sizeof UNKEYED / sizeof UNKEYED[0];
 
-void write_file(const std::string &path, const std::string &bytes) {
+void write_file(const std::string &path, const std::string &bytes)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
@@ -57,9 +58,10 @@ void write_file(const std::string &path, const std::string &bytes) {
     }
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     if (argc != 3) {
         std::fprintf(stderr, "usage: imagegen <recipes> <out-dir>\n");
         return 1;

@@ -22,14 +22,16 @@ constexpr int SUPERSAMPLE = 4;
 double frac(double v) { return v - std::floor(v); }
 
 // Colour at t in 0..1 along evenly spaced stops.
-Rgb palette_at(const std::vector<Rgb> &stops, double t) {
+Rgb palette_at(const std::vector<Rgb> &stops, double t)
+{
     if (stops.size() == 1) return stops[0];
     double f = clamp01(t) * (stops.size() - 1);
     size_t i = std::min(static_cast<size_t>(f), stops.size() - 2);
     return rgb_mix(stops[i], stops[i + 1], f - i);
 }
 
-std::vector<Rgb> colour_list(const Recipe &r, const char *field, size_t at_least) {
+std::vector<Rgb> colour_list(const Recipe &r, const char *field, size_t at_least)
+{
     const RecipeLine *l = recipe_find(r, field);
     if (!l) recipe_fail(r, 0, field);
     if (l->args.size() < at_least) recipe_fail(r, l->line_no, "too few colours");
@@ -42,7 +44,8 @@ uint64_t seed_of(const Recipe &r) { return static_cast<uint64_t>(recipe_number_r
 
 // Non-repeating fbm over picture pixels: a periodic field whose period (1024
 // pixels) is larger than any picture.
-double plain_fbm(double x, double y, double cell_px, int octaves, uint64_t seed) {
+double plain_fbm(double x, double y, double cell_px, int octaves, uint64_t seed)
+{
     int cells = std::max(1, static_cast<int>(std::lround(1024.0 / cell_px)));
     return periodic_fbm(x / 1024.0, y / 1024.0, cells, octaves, 0.5, seed);
 }
@@ -54,7 +57,8 @@ struct Face {
 };
 
 // Face coordinates (s, t) of a point; true when it lies on the face.
-bool face_local(const Face &f, double x, double y, double *s, double *t) {
+bool face_local(const Face &f, double x, double y, double *s, double *t)
+{
     double det = f.e1x * f.e2y - f.e1y * f.e2x;
     double dx = x - f.ox, dy = y - f.oy;
     *s = (dx * f.e2y - dy * f.e2x) / det;
@@ -65,7 +69,8 @@ bool face_local(const Face &f, double x, double y, double *s, double *t) {
 // Calls shade(s, t) for every sample of the big canvas on the face; the face
 // is given in final-picture pixels.
 template <typename Shade>
-void paint_face(Canvas &big, const Face &f, Shade shade) {
+void paint_face(Canvas &big, const Face &f, Shade shade)
+{
     double xs[4] = {f.ox, f.ox + f.e1x, f.ox + f.e2x, f.ox + f.e1x + f.e2x};
     double ys[4] = {f.oy, f.oy + f.e1y, f.oy + f.e2y, f.oy + f.e1y + f.e2y};
     int x0 = std::max(0, static_cast<int>(std::floor(*std::min_element(xs, xs + 4) * SUPERSAMPLE)));
@@ -84,7 +89,8 @@ struct Pt {
     double x, y;
 };
 
-bool inside_polygon(const std::vector<Pt> &poly, double x, double y) {
+bool inside_polygon(const std::vector<Pt> &poly, double x, double y)
+{
     bool in = false;
     for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
         const Pt &a = poly[i], &b = poly[j];
@@ -93,7 +99,8 @@ bool inside_polygon(const std::vector<Pt> &poly, double x, double y) {
     return in;
 }
 
-void fill_polygon(Canvas &big, const std::vector<Pt> &poly, Rgb colour) {
+void fill_polygon(Canvas &big, const std::vector<Pt> &poly, Rgb colour)
+{
     double minx = 1e9, maxx = -1e9, miny = 1e9, maxy = -1e9;
     for (const Pt &p : poly) {
         minx = std::min(minx, p.x);
@@ -101,8 +108,10 @@ void fill_polygon(Canvas &big, const std::vector<Pt> &poly, Rgb colour) {
         miny = std::min(miny, p.y);
         maxy = std::max(maxy, p.y);
     }
-    int x0 = std::max(0, static_cast<int>(minx * SUPERSAMPLE)), x1 = std::min(big.w - 1, static_cast<int>(maxx * SUPERSAMPLE) + 1);
-    int y0 = std::max(0, static_cast<int>(miny * SUPERSAMPLE)), y1 = std::min(big.h - 1, static_cast<int>(maxy * SUPERSAMPLE) + 1);
+    int x0 = std::max(0, static_cast<int>(minx * SUPERSAMPLE)),
+        x1 = std::min(big.w - 1, static_cast<int>(maxx * SUPERSAMPLE) + 1);
+    int y0 = std::max(0, static_cast<int>(miny * SUPERSAMPLE)),
+        y1 = std::min(big.h - 1, static_cast<int>(maxy * SUPERSAMPLE) + 1);
     for (int y = y0; y <= y1; y++)
         for (int x = x0; x <= x1; x++)
             if (inside_polygon(poly, (x + 0.5) / SUPERSAMPLE, (y + 0.5) / SUPERSAMPLE)) canvas_at(big, x, y) = colour;
@@ -112,11 +121,14 @@ void fill_polygon(Canvas &big, const std::vector<Pt> &poly, Rgb colour) {
 // where q is the implicit value (0 at the centre, 1 on the rim), ly the local
 // vertical position in -1..1 and current the sample's colour so far.
 template <typename Shade>
-void paint_ellipse(Canvas &big, double cx, double cy, double a, double b, double angle, Shade shade) {
+void paint_ellipse(Canvas &big, double cx, double cy, double a, double b, double angle, Shade shade)
+{
     double r = std::max(a, b);
     double c = std::cos(angle), s = std::sin(angle);
-    int x0 = std::max(0, static_cast<int>((cx - r) * SUPERSAMPLE)), x1 = std::min(big.w - 1, static_cast<int>((cx + r) * SUPERSAMPLE) + 1);
-    int y0 = std::max(0, static_cast<int>((cy - r) * SUPERSAMPLE)), y1 = std::min(big.h - 1, static_cast<int>((cy + r) * SUPERSAMPLE) + 1);
+    int x0 = std::max(0, static_cast<int>((cx - r) * SUPERSAMPLE)),
+        x1 = std::min(big.w - 1, static_cast<int>((cx + r) * SUPERSAMPLE) + 1);
+    int y0 = std::max(0, static_cast<int>((cy - r) * SUPERSAMPLE)),
+        y1 = std::min(big.h - 1, static_cast<int>((cy + r) * SUPERSAMPLE) + 1);
     for (int y = y0; y <= y1; y++)
         for (int x = x0; x <= x1; x++) {
             double dx = (x + 0.5) / SUPERSAMPLE - cx, dy = (y + 0.5) / SUPERSAMPLE - cy;
@@ -134,7 +146,8 @@ struct GiftBox {
     enum { PLAIN, DOTS, STRIPES } pattern;
 };
 
-Rgb gift_paper(const GiftBox &g, double a, double b) {
+Rgb gift_paper(const GiftBox &g, double a, double b)
+{
     if (g.pattern == GiftBox::DOTS) {
         const double pitch = 11.0, radius = 2.4;
         double row = std::floor(b / pitch);
@@ -149,18 +162,21 @@ Rgb gift_paper(const GiftBox &g, double a, double b) {
 
 // Ribbon colour with a soft highlight along its middle; d is the signed
 // distance from the ribbon's centre line, half its half-width.
-Rgb ribbon_shade(Rgb ribbon, double d, double half) {
+Rgb ribbon_shade(Rgb ribbon, double d, double half)
+{
     double k = 1.0 - std::fabs(d) / half;
     return rgb_mix(rgb_scale(ribbon, 0.86), rgb_mix(ribbon, Rgb{1, 1, 1}, 0.25), k);
 }
 
-Rgb face_light(Rgb c, double light) {
+Rgb face_light(Rgb c, double light)
+{
     return light >= 1.0 ? rgb_mix(c, Rgb{1, 1, 1}, light - 1.0) : rgb_scale(c, light);
 }
 
 // Paper with a grain: a soft cloudy unevenness and fine fibres, from noise at
 // the face's own coordinates (a, b in pixels of the face).
-Rgb paper_grain(Rgb c, double a, double b, uint64_t seed) {
+Rgb paper_grain(Rgb c, double a, double b, uint64_t seed)
+{
     const double cloud = plain_fbm(a, b, 14.0, 2, seed);
     const double fibre = plain_fbm(a * 0.35, b * 2.4, 6.0, 2, seed + 3);
     return rgb_scale(c, 1.0 + 0.07 * cloud + 0.05 * fibre);
@@ -169,13 +185,15 @@ Rgb paper_grain(Rgb c, double a, double b, uint64_t seed) {
 // Rounds a face's border off: near an edge the face turns, so it takes on
 // some of the neighbouring face's light. d is the distance from the edge in
 // pixels.
-double edge_turn(double light, double neighbour, double d) {
+double edge_turn(double light, double neighbour, double d)
+{
     const double k = 1.0 - smoothstep(0.0, 1.6, d);
     return light + 0.5 * k * (neighbour - light);
 }
 
-void paint_gift(Canvas &big, const GiftBox &g, uint64_t seed) {
-    const double rw = std::max(6.0, g.w * 0.13) * 0.5;  // ribbon half-width
+void paint_gift(Canvas &big, const GiftBox &g, uint64_t seed)
+{
+    const double rw = std::max(6.0, g.w * 0.13) * 0.5; // ribbon half-width
     const double depth = std::hypot(g.dx, g.dy);
     const double lid = g.h * 0.17;
     // Light from the upper left and in front: the lid brightest, the front
@@ -202,8 +220,8 @@ void paint_gift(Canvas &big, const GiftBox &g, uint64_t seed) {
         double d = a - depth * 0.5;
         if (std::fabs(d) < rw) c = ribbon_shade(g.ribbon, d, rw);
         double light = SIDE + 0.08 * (1 - s) - 0.1 * t;
-        if (b >= lid && b < lid + 1.2) light *= 0.78;  // the lid's shadow line
-        light *= 0.8 + 0.2 * smoothstep(0.0, 7.0, g.h - b);  // the floor's shade
+        if (b >= lid && b < lid + 1.2) light *= 0.78;       // the lid's shadow line
+        light *= 0.8 + 0.2 * smoothstep(0.0, 7.0, g.h - b); // the floor's shade
         light = edge_turn(light, TOP, b);
         light = edge_turn(light, FRONT, a);
         return face_light(paper_grain(c, a + 91.0, b, seed), light);
@@ -215,8 +233,8 @@ void paint_gift(Canvas &big, const GiftBox &g, uint64_t seed) {
         double d = a - g.w * 0.5;
         if (std::fabs(d) < rw) c = ribbon_shade(g.ribbon, d, rw);
         double light = FRONT + 0.06 * (1 - s) - 0.12 * t + (b < lid ? 0.05 : 0.0);
-        if (b >= lid && b < lid + 1.4) light *= 0.76;  // the lid's shadow line
-        light *= 0.78 + 0.22 * smoothstep(0.0, 8.0, g.h - b);  // the floor's shade
+        if (b >= lid && b < lid + 1.4) light *= 0.76;         // the lid's shadow line
+        light *= 0.78 + 0.22 * smoothstep(0.0, 8.0, g.h - b); // the floor's shade
         light = edge_turn(light, TOP, b);
         light = edge_turn(light, SIDE, (1 - s) * g.w);
         return face_light(paper_grain(c, a, b + 57.0, seed), light);
@@ -229,8 +247,11 @@ void paint_gift(Canvas &big, const GiftBox &g, uint64_t seed) {
     for (int side_sign = -1; side_sign <= 1; side_sign += 2) {
         double sx = side_sign;
         fill_polygon(big,
-                     {{bx - 1.5 * sx, by}, {bx + 2.5 * sx, by}, {bx + sx * 0.55 * len, by + 0.95 * len},
-                      {bx + sx * 0.38 * len, by + 0.80 * len}, {bx + sx * 0.22 * len, by + 0.98 * len}},
+                     {{bx - 1.5 * sx, by},
+                      {bx + 2.5 * sx, by},
+                      {bx + sx * 0.55 * len, by + 0.95 * len},
+                      {bx + sx * 0.38 * len, by + 0.80 * len},
+                      {bx + sx * 0.22 * len, by + 0.98 * len}},
                      tail);
     }
     for (int side_sign = -1; side_sign <= 1; side_sign += 2) {
@@ -250,7 +271,8 @@ void paint_gift(Canvas &big, const GiftBox &g, uint64_t seed) {
     });
 }
 
-Canvas paint_gifts(const Recipe &r) {
+Canvas paint_gifts(const Recipe &r)
+{
     Canvas big = canvas_make(r.width * SUPERSAMPLE, r.height * SUPERSAMPLE, Rgb{1, 1, 1});
     std::vector<GiftBox> boxes;
     for (const RecipeLine *l : recipe_all(r, "box")) {
@@ -279,7 +301,7 @@ Canvas paint_gifts(const Recipe &r) {
     // stands.
     Mask cast = mask_make(big.w, big.h), contact = mask_make(big.w, big.h);
     for (const GiftBox &g : boxes) {
-        const double fy = g.y + g.h;  // the front edge on the floor
+        const double fy = g.y + g.h; // the front edge on the floor
         for (int y = 0; y < big.h; y++)
             for (int x = 0; x < big.w; x++) {
                 const double px = (x + 0.5) / SUPERSAMPLE, py = (y + 0.5) / SUPERSAMPLE;
@@ -311,31 +333,35 @@ Canvas paint_gifts(const Recipe &r) {
 struct LitLetters {
     std::vector<Rgb> face;
     Rgb side_near, side_far;
-    int depth = 0;               // extrusion, pixels down and to the right
+    int depth = 0; // extrusion, pixels down and to the right
     Rgb shadow;
     int shadow_dx = 0, shadow_dy = 0, shadow_blur = 1;
     int bevel_radius = 1;
     double bevel_strength = 4.0;
-    double grain = 0.0;          // amplitude of the face's brushed grain
+    double grain = 0.0; // amplitude of the face's brushed grain
     uint64_t seed = 0;
 };
 
-LitLetters lit_letters_of(const Recipe &r) {
+LitLetters lit_letters_of(const Recipe &r)
+{
     LitLetters s;
     s.face = colour_list(r, "face", 1);
     const RecipeLine *side = recipe_find(r, "extrusion");
-    if (!side || side->args.size() != 3) recipe_fail(r, side ? side->line_no : 0, "extrusion needs a depth and two colours");
+    if (!side || side->args.size() != 3)
+        recipe_fail(r, side ? side->line_no : 0, "extrusion needs a depth and two colours");
     s.depth = static_cast<int>(recipe_arg_number(r, *side, 0));
     s.side_near = recipe_arg_colour(r, *side, 1);
     s.side_far = recipe_arg_colour(r, *side, 2);
     const RecipeLine *shadow = recipe_find(r, "shadow");
-    if (!shadow || shadow->args.size() != 4) recipe_fail(r, shadow ? shadow->line_no : 0, "shadow needs a colour, dx, dy and blur");
+    if (!shadow || shadow->args.size() != 4)
+        recipe_fail(r, shadow ? shadow->line_no : 0, "shadow needs a colour, dx, dy and blur");
     s.shadow = recipe_arg_colour(r, *shadow, 0);
     s.shadow_dx = static_cast<int>(recipe_arg_number(r, *shadow, 1));
     s.shadow_dy = static_cast<int>(recipe_arg_number(r, *shadow, 2));
     s.shadow_blur = static_cast<int>(recipe_arg_number(r, *shadow, 3));
     const RecipeLine *bevel = recipe_find(r, "bevel");
-    if (!bevel || bevel->args.size() != 2) recipe_fail(r, bevel ? bevel->line_no : 0, "bevel needs a radius and a strength");
+    if (!bevel || bevel->args.size() != 2)
+        recipe_fail(r, bevel ? bevel->line_no : 0, "bevel needs a radius and a strength");
     s.bevel_radius = static_cast<int>(recipe_arg_number(r, *bevel, 0));
     s.bevel_strength = recipe_arg_number(r, *bevel, 1);
     s.grain = recipe_number(r, "grain", 0.0);
@@ -344,7 +370,8 @@ LitLetters lit_letters_of(const Recipe &r) {
 }
 
 // Paints the letters of mask m (canvas-sized) onto c.
-void paint_lit_letters(Canvas &c, const Mask &m, const LitLetters &s) {
+void paint_lit_letters(Canvas &c, const Mask &m, const LitLetters &s)
+{
     // The solid: the face pushed back step by step.
     Mask solid = m;
     for (int k = 1; k <= s.depth; k++) {
@@ -353,7 +380,8 @@ void paint_lit_letters(Canvas &c, const Mask &m, const LitLetters &s) {
     }
     canvas_blend(c, mask_blur(mask_shift(solid, s.shadow_dx, s.shadow_dy), s.shadow_blur), 0, 0, s.shadow);
     for (int k = s.depth; k >= 1; k--)
-        canvas_blend(c, mask_shift(m, k, k), 0, 0, rgb_mix(s.side_near, s.side_far, double(k - 1) / std::max(1, s.depth - 1)));
+        canvas_blend(c, mask_shift(m, k, k), 0, 0,
+                     rgb_mix(s.side_near, s.side_far, double(k - 1) / std::max(1, s.depth - 1)));
 
     int x0, y0, x1, y1;
     if (!mask_bounds(m, 0.3, &x0, &y0, &x1, &y1)) return;
@@ -378,7 +406,8 @@ void paint_lit_letters(Canvas &c, const Mask &m, const LitLetters &s) {
 
 // --- caption -----------------------------------------------------------------
 
-Canvas paint_caption(const RecipeBook &book, const Recipe &r) {
+Canvas paint_caption(const RecipeBook &book, const Recipe &r)
+{
     Canvas c = canvas_make(r.width, r.height, Rgb{1, 1, 1});
     const int margin = static_cast<int>(recipe_number(r, "margin", 1));
     const LitLetters look = lit_letters_of(r);
@@ -399,7 +428,8 @@ Canvas paint_caption(const RecipeBook &book, const Recipe &r) {
 
 // --- flat shapes -------------------------------------------------------------
 
-Canvas paint_shapes(const Recipe &r) {
+Canvas paint_shapes(const Recipe &r)
+{
     Canvas big = canvas_make(r.width * SUPERSAMPLE, r.height * SUPERSAMPLE, recipe_colour(r, "ground"));
     auto rect = [&](double x0, double y0, double x1, double y1, Rgb col) {
         fill_polygon(big, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, col);
@@ -417,7 +447,8 @@ Canvas paint_shapes(const Recipe &r) {
             paint_ellipse(big, num(0), num(1), num(2), num(2), 0.0,
                           [&](double q, double, Rgb current) { return q >= inner * inner ? col : current; });
         } else if (l.field == "poly") {
-            if (l.args.size() < 7 || l.args.size() % 2 == 0) recipe_fail(r, l.line_no, "poly needs x y pairs and a colour");
+            if (l.args.size() < 7 || l.args.size() % 2 == 0)
+                recipe_fail(r, l.line_no, "poly needs x y pairs and a colour");
             std::vector<Pt> pts;
             for (size_t i = 0; i + 1 < l.args.size(); i += 2) pts.push_back({num(i), num(i + 1)});
             fill_polygon(big, pts, recipe_arg_colour(r, l, l.args.size() - 1));
@@ -426,7 +457,8 @@ Canvas paint_shapes(const Recipe &r) {
             int count = static_cast<int>(num(4));
             if (count < 1) recipe_fail(r, l.line_no, "stripes needs a positive count");
             double pitch = (y1 - y0) / count;
-            for (int i = 0; i < count; i++) rect(x0, y0 + i * pitch, x1, y0 + (i + 0.55) * pitch, recipe_arg_colour(r, l, 5));
+            for (int i = 0; i < count; i++)
+                rect(x0, y0 + i * pitch, x1, y0 + (i + 0.55) * pitch, recipe_arg_colour(r, l, 5));
         } else if (l.field != "kind" && l.field != "ground") {
             recipe_fail(r, l.line_no, "unknown shape");
         }
@@ -436,7 +468,8 @@ Canvas paint_shapes(const Recipe &r) {
 
 // --- tileable surfaces -------------------------------------------------------
 
-Canvas paint_plasma(const Recipe &r) {
+Canvas paint_plasma(const Recipe &r)
+{
     uint64_t seed = seed_of(r);
     int cells = static_cast<int>(recipe_number_required(r, "cells"));
     int octaves = static_cast<int>(recipe_number_required(r, "octaves"));
@@ -457,7 +490,8 @@ Canvas paint_plasma(const Recipe &r) {
     return c;
 }
 
-Canvas paint_soft_gradient(const Recipe &r) {
+Canvas paint_soft_gradient(const Recipe &r)
+{
     uint64_t seed = seed_of(r);
     int cells = static_cast<int>(recipe_number_required(r, "cells"));
     int octaves = static_cast<int>(recipe_number_required(r, "octaves"));
@@ -481,7 +515,8 @@ Canvas paint_soft_gradient(const Recipe &r) {
     return c;
 }
 
-Canvas paint_haze(const Recipe &r) {
+Canvas paint_haze(const Recipe &r)
+{
     uint64_t seed = seed_of(r);
     int cells = static_cast<int>(recipe_number_required(r, "cells"));
     int octaves = static_cast<int>(recipe_number_required(r, "octaves"));
@@ -509,7 +544,8 @@ Canvas paint_haze(const Recipe &r) {
 
 // --- lettering ---------------------------------------------------------------
 
-TextStyle text_style_of(const Recipe &r) {
+TextStyle text_style_of(const Recipe &r)
+{
     TextStyle s;
     s.shear = recipe_number(r, "shear", 0.0);
     s.tracking = recipe_number(r, "tracking", 0.0);
@@ -518,10 +554,12 @@ TextStyle text_style_of(const Recipe &r) {
 
 Mask centred(const Mask &m, int w, int h) { return mask_place(m, w, h, (w - m.w) / 2, (h - m.h) / 2); }
 
-Canvas paint_wood_lettering(const RecipeBook &book, const Recipe &r) {
+Canvas paint_wood_lettering(const RecipeBook &book, const Recipe &r)
+{
     int margin = static_cast<int>(recipe_number(r, "margin", 8));
     void *font = text_open_font(recipe_font_path(book, r, "font"));
-    Mask text = text_fit(font, recipe_text(r, "text").c_str(), r.width - 2 * margin, r.height - 2 * margin, text_style_of(r));
+    Mask text =
+        text_fit(font, recipe_text(r, "text").c_str(), r.width - 2 * margin, r.height - 2 * margin, text_style_of(r));
     Mask m = centred(text, r.width, r.height);
     uint64_t seed = seed_of(r);
     Rgb light = recipe_colour(r, "light"), dark = recipe_colour(r, "dark");
@@ -558,7 +596,8 @@ Canvas paint_wood_lettering(const RecipeBook &book, const Recipe &r) {
 }
 
 // Greeting logos are grey-only: every style is a grey level per pixel.
-Canvas grey_canvas(const Mask &v) {
+Canvas grey_canvas(const Mask &v)
+{
     Canvas c = canvas_make(v.w, v.h, Rgb{});
     for (size_t i = 0; i < v.a.size(); i++) {
         double g = clamp01(v.a[i]);
@@ -567,7 +606,8 @@ Canvas grey_canvas(const Mask &v) {
     return c;
 }
 
-Canvas paint_lettering(const RecipeBook &book, const Recipe &r) {
+Canvas paint_lettering(const RecipeBook &book, const Recipe &r)
+{
     const std::string style = recipe_text(r, "style");
     void *font = text_open_font(recipe_font_path(book, r, "font"));
     const std::string text = recipe_text(r, "text");
@@ -650,7 +690,8 @@ Canvas paint_lettering(const RecipeBook &book, const Recipe &r) {
 
 // --- the title logo ----------------------------------------------------------
 
-Canvas paint_title_logo(const RecipeBook &book, const Recipe &r) {
+Canvas paint_title_logo(const RecipeBook &book, const Recipe &r)
+{
     const int w = r.width, h = r.height;
     Canvas c = canvas_make(w, h, Rgb{1, 1, 1});
     const RecipeLine *box = recipe_find(r, "box");
@@ -678,9 +719,10 @@ Canvas paint_title_logo(const RecipeBook &book, const Recipe &r) {
     return c;
 }
 
-}  // namespace
+} // namespace
 
-Canvas paint_picture(const RecipeBook &book, const Recipe &r) {
+Canvas paint_picture(const RecipeBook &book, const Recipe &r)
+{
     const std::string kind = recipe_text(r, "kind");
     Canvas c;
     if (kind == "gifts") c = paint_gifts(r);

@@ -22,12 +22,13 @@ namespace {
 
 constexpr int SUPERSAMPLE = 4;
 constexpr double PI = 3.14159265358979323846;
-constexpr double GOLDEN_ANGLE = 2.399963229728653;  // pi (3 - sqrt 5)
+constexpr double GOLDEN_ANGLE = 2.399963229728653; // pi (3 - sqrt 5)
 
 // Calls sample(x, y) at SUPERSAMPLE^2 points per pixel (picture pixels, row 0
 // at the top, pixel centres at +0.5) and averages the colours it returns.
 template <typename Sample>
-Canvas supersample(int w, int h, Sample sample) {
+Canvas supersample(int w, int h, Sample sample)
+{
     Canvas c = canvas_make(w, h, Rgb{});
     const double step = 1.0 / SUPERSAMPLE, weight = 1.0 / (SUPERSAMPLE * SUPERSAMPLE);
     for (int y = 0; y < h; y++)
@@ -47,7 +48,8 @@ Rgb grey(double g) { return Rgb{g, g, g}; }
 
 // Distance to the intersection of regions given by their distances d[i]
 // (negative inside), with every convex corner rounded to radius round.
-double rounded_intersection(const double *d, int n, double round) {
+double rounded_intersection(const double *d, int n, double round)
+{
     double outside = 0, inside = -1e9;
     for (int i = 0; i < n; i++) {
         double e = d[i] + round;
@@ -59,7 +61,8 @@ double rounded_intersection(const double *d, int n, double round) {
 
 // Unit direction in which f grows at (x, y) (the way an edge faces).
 template <typename F>
-void gradient_dir(F f, double x, double y, double h, double *gx, double *gy) {
+void gradient_dir(F f, double x, double y, double h, double *gx, double *gy)
+{
     double dx = f(x + h, y) - f(x - h, y), dy = f(x, y + h) - f(x, y - h);
     double len = std::hypot(dx, dy);
     *gx = len > 0 ? dx / len : 0;
@@ -69,7 +72,8 @@ void gradient_dir(F f, double x, double y, double h, double *gx, double *gy) {
 // Light comes from the upper left of the picture (row 0 at the top).
 constexpr double LIGHT_X = -0.70710678118654752, LIGHT_Y = -0.70710678118654752;
 
-double arg(const Recipe &r, const char *field, size_t i) {
+double arg(const Recipe &r, const char *field, size_t i)
+{
     const RecipeLine *l = recipe_find(r, field);
     if (!l) recipe_fail(r, 0, (std::string("missing field ") + field).c_str());
     return recipe_arg_number(r, *l, i);
@@ -90,14 +94,15 @@ struct Reel {
 };
 
 // Distance to the window between the spokes at angles a0 - pi/n and a0 + pi/n.
-double reel_window(const Reel &k, double x, double y, double a0) {
+double reel_window(const Reel &k, double x, double y, double a0)
+{
     const double half = PI / k.windows;
     double c = std::cos(a0), s = std::sin(a0);
-    double px = x * c + y * s, py = -x * s + y * c;  // window now centred on +x
+    double px = x * c + y * s, py = -x * s + y * c; // window now centred on +x
     double sh = std::sin(half), ch = std::cos(half);
     double d[4] = {
-        k.spoke_half - (px * sh - py * ch),  // clear of the spoke at +half
-        k.spoke_half - (px * sh + py * ch),  // clear of the spoke at -half
+        k.spoke_half - (px * sh - py * ch), // clear of the spoke at +half
+        k.spoke_half - (px * sh + py * ch), // clear of the spoke at -half
         k.win_in - std::hypot(px, py),
         std::hypot(px, py) - k.win_out,
     };
@@ -105,7 +110,8 @@ double reel_window(const Reel &k, double x, double y, double a0) {
 }
 
 // Signed distance to the metal of the flange: negative on metal.
-double reel_metal(const Reel &k, double x, double y) {
+double reel_metal(const Reel &k, double x, double y)
+{
     double r = std::hypot(x, y);
     double hole = r - k.spindle;
     // The key notch of the spindle hole points along +x.
@@ -115,12 +121,14 @@ double reel_metal(const Reel &k, double x, double y) {
         double a = (i + 0.5) * 2 * PI / k.windows;
         hole = std::min(hole, reel_window(k, x, y, a));
         double spoke = i * 2 * PI / k.windows;
-        hole = std::min(hole, std::hypot(x - k.hole_at * std::cos(spoke), y - k.hole_at * std::sin(spoke)) - k.hole_radius);
+        hole = std::min(hole,
+                        std::hypot(x - k.hole_at * std::cos(spoke), y - k.hole_at * std::sin(spoke)) - k.hole_radius);
     }
     return std::max(r - k.radius, -hole);
 }
 
-Canvas paint_reel(const Recipe &r) {
+Canvas paint_reel(const Recipe &r)
+{
     Reel k;
     k.radius = recipe_number_required(r, "radius");
     k.lip = recipe_number_required(r, "lip");
@@ -176,12 +184,13 @@ struct PetalRing {
 
 // Shade of the petal ring at (x, y) from the flower's centre, or -1 off its
 // petals. Each petal is an ellipse from near the centre out to the tip.
-double petal_shade(const PetalRing &p, double x, double y, double *along) {
+double petal_shade(const PetalRing &p, double x, double y, double *along)
+{
     const double base = 2.0;
     double centre = 0.5 * (p.tip + base), len = 0.5 * (p.tip - base);
     double full = std::atan2(y, x), a = full - p.turn;
     double step = 2 * PI / p.count;
-    a -= step * std::round(a / step);  // angle from the nearest petal's axis
+    a -= step * std::round(a / step); // angle from the nearest petal's axis
     double axis = full - a;
     double rr = std::hypot(x, y);
     double lx = rr * std::cos(a) - centre, ly = rr * std::sin(a);
@@ -195,7 +204,8 @@ double petal_shade(const PetalRing &p, double x, double y, double *along) {
     return p.brightness * vein * rim * (1.0 + 0.06 * side);
 }
 
-Canvas paint_flower(const Recipe &r) {
+Canvas paint_flower(const Recipe &r)
+{
     auto ring = [&](const char *field) {
         return PetalRing{static_cast<int>(arg(r, field, 0)), arg(r, field, 1), arg(r, field, 2), arg(r, field, 3),
                          arg(r, field, 4)};
@@ -239,7 +249,8 @@ Canvas paint_flower(const Recipe &r) {
 // die out at both ends, so the two far edges stay dark and the white tapers
 // to nothing where it meets them: the bar edge and the screen edge run on
 // without a step.
-Canvas paint_corner_mask(const Recipe &r) {
+Canvas paint_corner_mask(const Recipe &r)
+{
     const double size = r.width;
     double soft = recipe_number_required(r, "soft");
     int bumps = static_cast<int>(arg(r, "bumps", 0));
@@ -250,12 +261,12 @@ Canvas paint_corner_mask(const Recipe &r) {
     return supersample(r.width, r.height, [&](double sx, double sy) {
         // Texture coordinates in pixels: s to the right, t up from the bottom row.
         double s = sx, t = size - sy;
-        double dx = size - s, dy = size - t;  // towards the dark disc's centre
+        double dx = size - s, dy = size - t; // towards the dark disc's centre
         double dist = std::hypot(dx, dy);
-        double along = clamp01(std::atan2(dx, dy) / (PI / 2));  // 0 to 1 across the quarter
+        double along = clamp01(std::atan2(dx, dy) / (PI / 2)); // 0 to 1 across the quarter
         double envelope = std::pow(std::sin(PI * along), 2);
-        double wobble = 0.5 + 0.5 * std::sin(bumps * PI * along * 2.0 - PI / 2) +
-                        0.35 * periodic_fbm(along, 0.5, 4, 2, 0.5, seed);
+        double wobble =
+            0.5 + 0.5 * std::sin(bumps * PI * along * 2.0 - PI / 2) + 0.35 * periodic_fbm(along, 0.5, 4, 2, 0.5, seed);
         double edge = size + bump_height * envelope * std::max(0.0, wobble);
         return grey(smoothstep(edge, edge + soft, dist));
     });
@@ -265,7 +276,8 @@ Canvas paint_corner_mask(const Recipe &r) {
 
 // Depth of a carved motif at (x, y) from its centre, in units of its radius:
 // grooves with a rounded section, 1 at the bottom of a groove.
-double carving_depth(const std::string &motif, double x, double y, double groove) {
+double carving_depth(const std::string &motif, double x, double y, double groove)
+{
     double rr = std::hypot(x, y);
     auto section = [&](double d) { return d < groove ? 1.0 - (d / groove) * (d / groove) : 0.0; };
     if (motif == "ring") {
@@ -293,7 +305,8 @@ struct Carving {
     std::string motif;
 };
 
-Canvas paint_relief(const Recipe &r) {
+Canvas paint_relief(const Recipe &r)
+{
     const int w = r.width, h = r.height;
     const uint64_t seed = static_cast<uint64_t>(recipe_number_required(r, "seed"));
     const int courses = static_cast<int>(recipe_number_required(r, "courses"));
@@ -378,7 +391,8 @@ struct Glyph {
 // the recipe as "glyph <char>" followed by "row" lines of X (ink) and .
 // (black). The glyphs stand side by side, "spacing" pixels apart, the line
 // centred in the picture both ways.
-Canvas paint_block_text(const Recipe &r) {
+Canvas paint_block_text(const Recipe &r)
+{
     const std::string text = recipe_text(r, "text");
     const int block = static_cast<int>(recipe_number_required(r, "block"));
     const int spacing = static_cast<int>(recipe_number_required(r, "spacing"));
@@ -389,7 +403,8 @@ Canvas paint_block_text(const Recipe &r) {
             glyphs.push_back(Glyph{l.args[0], {}, l.line_no});
         } else if (l.field == "row") {
             if (glyphs.empty() || l.args.size() != 1) recipe_fail(r, l.line_no, "row needs one string after a glyph");
-            if (l.args[0].find_first_not_of("X.") != std::string::npos) recipe_fail(r, l.line_no, "row holds X and . only");
+            if (l.args[0].find_first_not_of("X.") != std::string::npos)
+                recipe_fail(r, l.line_no, "row holds X and . only");
             glyphs.back().rows.push_back(l.args[0]);
         }
     }
@@ -421,15 +436,17 @@ Canvas paint_block_text(const Recipe &r) {
             for (int gx = 0; gx < cols; gx++)
                 if (g->rows[gy][gx] == 'X')
                     for (int y = 0; y < block; y++)
-                        for (int x = 0; x < block; x++) canvas_at(c, ox + gx * block + x, oy + gy * block + y) = grey(1.0);
+                        for (int x = 0; x < block; x++)
+                            canvas_at(c, ox + gx * block + x, oy + gy * block + y) = grey(1.0);
         ox += cols * block + spacing;
     }
     return c;
 }
 
-}  // namespace
+} // namespace
 
-bool paint_scene_picture(const Recipe &r, const std::string &kind, Canvas *c) {
+bool paint_scene_picture(const Recipe &r, const std::string &kind, Canvas *c)
+{
     if (kind == "reel") *c = paint_reel(r);
     else if (kind == "flower") *c = paint_flower(r);
     else if (kind == "corner_mask") *c = paint_corner_mask(r);

@@ -16,11 +16,25 @@
 #include <map>
 #include <set>
 
-const char *const MODEL_NAMES[MODEL_TOTAL] = {
-    "projector_body", "reel_arm_rear", "reel_arm_front", "roller_small", "roller_large",
-    "lens_barrel",    "bracket",       "film_strip_lower", "film_strip_upper", "table",
-    "curtain_1",      "curtain_2",     "curtain_3",      "curtain_4",        "curtain_5",
-    "curtain_6",      "screen_border", "jack",           "tree"};
+const char *const MODEL_NAMES[MODEL_TOTAL] = {"projector_body",
+                                              "reel_arm_rear",
+                                              "reel_arm_front",
+                                              "roller_small",
+                                              "roller_large",
+                                              "lens_barrel",
+                                              "bracket",
+                                              "film_strip_lower",
+                                              "film_strip_upper",
+                                              "table",
+                                              "curtain_1",
+                                              "curtain_2",
+                                              "curtain_3",
+                                              "curtain_4",
+                                              "curtain_5",
+                                              "curtain_6",
+                                              "screen_border",
+                                              "jack",
+                                              "tree"};
 
 // How far a fit may stretch or shift a shape, as a fraction of its span: the
 // recipe must already describe the model at its size.
@@ -37,7 +51,7 @@ struct Op {
 
 struct Panel {
     std::string name;
-    double x0, y0, x1, y1;  // picture pixels, y down
+    double x0, y0, x1, y1; // picture pixels, y down
 };
 
 struct Decal {
@@ -50,7 +64,7 @@ struct Decal {
 struct BuildState {
     Mesh mesh;
     std::vector<double> lines[3];
-    bool local = false;  // the mesh is already in local coordinates (copied from a built model)
+    bool local = false; // the mesh is already in local coordinates (copied from a built model)
     double atlas_w = 0, atlas_h = 0;
     std::vector<Panel> panels;
     std::vector<Decal> decals;
@@ -58,26 +72,29 @@ struct BuildState {
     bool has_plain = false;
 };
 
-const std::set<std::string> PARAM_FIELDS = {"ring", "tip",  "caps", "spine", "width", "depth",   "edge",
-                                            "hub",  "from", "to",   "wrap",  "leg",   "rail",    "spandrel",
-                                            "rows", "columns", "pleats", "fold", "lean", "hem"};
-const std::set<std::string> OP_FIELDS = {"lines", "box",  "round", "extrude", "sprout", "lathe", "plate", "ribbon",
-                                         "slab",  "legs", "drape", "face",    "like",   "tree"};
+const std::set<std::string> PARAM_FIELDS = {"ring", "tip",     "caps",   "spine", "width", "depth", "edge",
+                                            "hub",  "from",    "to",     "wrap",  "leg",   "rail",  "spandrel",
+                                            "rows", "columns", "pleats", "fold",  "lean",  "hem"};
+const std::set<std::string> OP_FIELDS = {"lines",  "box",  "round", "extrude", "sprout", "lathe", "plate",
+                                         "ribbon", "slab", "legs",  "drape",   "face",   "like",  "tree"};
 
-int axis_of(const ModelLine &l, const std::string &s) {
+int axis_of(const ModelLine &l, const std::string &s)
+{
     if (s == "x") return 0;
     if (s == "y") return 1;
     if (s == "z") return 2;
     recipe_fail(l, "'" + s + "' is not an axis (x, y or z)");
 }
 
-Facing facing_of(const ModelLine &l, const std::string &s) {
+Facing facing_of(const ModelLine &l, const std::string &s)
+{
     if (s.size() != 2 || (s[0] != '+' && s[0] != '-')) recipe_fail(l, "'" + s + "' is not a direction like +x or -z");
     return {axis_of(l, s.substr(1)), s[0] == '+' ? 1 : -1};
 }
 
 // The parameter lines of an operation, checked against the ones it accepts.
-void accept_params(const Op &op, std::initializer_list<const char *> allowed) {
+void accept_params(const Op &op, std::initializer_list<const char *> allowed)
+{
     for (const ModelLine &p : op.params) {
         bool ok = false;
         for (const char *a : allowed) ok = ok || p.field == a;
@@ -85,28 +102,32 @@ void accept_params(const Op &op, std::initializer_list<const char *> allowed) {
     }
 }
 
-std::vector<const ModelLine *> params_named(const Op &op, const char *field) {
+std::vector<const ModelLine *> params_named(const Op &op, const char *field)
+{
     std::vector<const ModelLine *> out;
     for (const ModelLine &p : op.params)
         if (p.field == field) out.push_back(&p);
     return out;
 }
 
-const ModelLine *param_once(const Op &op, const char *field, bool required) {
+const ModelLine *param_once(const Op &op, const char *field, bool required)
+{
     auto all = params_named(op, field);
     if (all.size() > 1) recipe_fail(*all[1], std::string(field) + " is given twice");
     if (all.empty() && required) recipe_fail(op.head, op.head.field + " needs a '" + field + "' line");
     return all.empty() ? nullptr : all[0];
 }
 
-void need_box_lines(BuildState &st, const ModelLine &l) {
+void need_box_lines(BuildState &st, const ModelLine &l)
+{
     for (auto &v : st.lines)
         if (v.empty()) recipe_fail(l, l.field + " needs grid lines in x, y and z first");
 }
 
 // --- box modelling ---------------------------------------------------------
 
-void op_lines(BuildState &st, const Op &op) {
+void op_lines(BuildState &st, const Op &op)
+{
     accept_params(op, {});
     recipe_want(op.head, 3, true);
     int a = axis_of(op.head, op.head.args[0]);
@@ -116,14 +137,16 @@ void op_lines(BuildState &st, const Op &op) {
     st.lines[a] = v;
 }
 
-void op_box(BuildState &st, const Op &op) {
+void op_box(BuildState &st, const Op &op)
+{
     accept_params(op, {});
     recipe_want(op.head, 0);
     need_box_lines(st, op.head);
     mesh_box(st.mesh, st.lines[0], st.lines[1], st.lines[2]);
 }
 
-void op_round(BuildState &st, const Op &op) {
+void op_round(BuildState &st, const Op &op)
+{
     accept_params(op, {});
     recipe_want(op.head, 1);
     need_box_lines(st, op.head);
@@ -133,7 +156,8 @@ void op_round(BuildState &st, const Op &op) {
 }
 
 // extrude <facing> at <plane> over <a0 a1 b0 b1>... ; ring <height> [inset]
-void op_extrude(BuildState &st, const Op &op) {
+void op_extrude(BuildState &st, const Op &op)
+{
     accept_params(op, {"ring"});
     const ModelLine &h = op.head;
     recipe_want(h, 8, true);
@@ -162,7 +186,8 @@ void op_extrude(BuildState &st, const Op &op) {
 }
 
 // sprout <facing>... patch <half> ; ring <at> <radius> ; tip <at>
-void op_sprout(BuildState &st, const Op &op) {
+void op_sprout(BuildState &st, const Op &op)
+{
     accept_params(op, {"ring", "tip"});
     const ModelLine &h = op.head;
     need_box_lines(st, h);
@@ -191,7 +216,8 @@ void op_sprout(BuildState &st, const Op &op) {
 }
 
 // lathe <axis> <c1> <c2> <sides> [phase degrees] ; ring <at> <radius> ; caps none|start|end|both
-void op_lathe(BuildState &st, const Op &op) {
+void op_lathe(BuildState &st, const Op &op)
+{
     accept_params(op, {"ring", "caps"});
     const ModelLine &h = op.head;
     if (h.args.size() != 4) recipe_want(h, 5);
@@ -220,7 +246,8 @@ void op_lathe(BuildState &st, const Op &op) {
                caps == "end" || caps == "both");
 }
 
-std::vector<double> cosine_steps(int n) {
+std::vector<double> cosine_steps(int n)
+{
     std::vector<double> v;
     for (int j = 0; j <= n; j++) v.push_back(j == n ? 1.0 : j == 0 ? -1.0 : -std::cos(PI * j / n));
     for (double &x : v)
@@ -234,7 +261,8 @@ std::vector<double> cosine_steps(int n) {
 // the spine, its half-width running from w0 to w1, its cross-section a
 // rectangle with rounded corners. Its far end is flat, or with hub rounded
 // round the spine's last point (radius w1) over that many columns.
-void op_plate(BuildState &st, const Op &op) {
+void op_plate(BuildState &st, const Op &op)
+{
     accept_params(op, {"spine", "width", "depth", "edge", "hub"});
     const ModelLine &h = op.head;
     recipe_want(h, 3);
@@ -243,12 +271,14 @@ void op_plate(BuildState &st, const Op &op) {
     const ModelLine *sl = param_once(op, "spine", true);
     if (sl->args.size() < 4 || sl->args.size() % 2) recipe_fail(*sl, "a spine is two or more x y points");
     std::vector<P3> ctrl;
-    for (size_t i = 0; i < sl->args.size(); i += 2) ctrl.push_back({recipe_number(*sl, i), recipe_number(*sl, i + 1), 0});
+    for (size_t i = 0; i < sl->args.size(); i += 2)
+        ctrl.push_back({recipe_number(*sl, i), recipe_number(*sl, i + 1), 0});
     const ModelLine *wl = param_once(op, "width", true), *dl = param_once(op, "depth", true);
     recipe_want(*wl, 2);
     recipe_want(*dl, 2);
     const double w0 = recipe_number(*wl, 0), w1 = recipe_number(*wl, 1);
-    const double hd = (recipe_number(*dl, 1) - recipe_number(*dl, 0)) / 2, zc = (recipe_number(*dl, 1) + recipe_number(*dl, 0)) / 2;
+    const double hd = (recipe_number(*dl, 1) - recipe_number(*dl, 0)) / 2,
+                 zc = (recipe_number(*dl, 1) + recipe_number(*dl, 0)) / 2;
     double edge = 0;
     if (const ModelLine *el = param_once(op, "edge", false)) {
         recipe_want(*el, 1);
@@ -290,7 +320,7 @@ void op_plate(BuildState &st, const Op &op) {
         double qx = p.y * hw, qy = p.z * hd;
         double ix = std::clamp(qx, -(hw - e), hw - e), iy = std::clamp(qy, -(hd - e), hd - e);
         double dx = qx - ix, dy = qy - iy, dl2 = std::hypot(dx, dy);
-        const bool on_rim = std::fabs(p.y) == 1 || std::fabs(p.z) == 1;  // not inside an end face
+        const bool on_rim = std::fabs(p.y) == 1 || std::fabs(p.z) == 1; // not inside an end face
         if (dl2 > 0 && on_rim) {
             qx = ix + e * dx / dl2;
             qy = iy + e * dy / dl2;
@@ -306,7 +336,8 @@ void op_plate(BuildState &st, const Op &op) {
 // tangent to the circles it wraps (a circle lies on the left or right of the
 // direction of travel). The first circle gives only the point where the film
 // leaves it; the last runs on to the angle given by until.
-void op_ribbon(BuildState &st, const Op &op) {
+void op_ribbon(BuildState &st, const Op &op)
+{
     accept_params(op, {"from", "to", "wrap"});
     const ModelLine &h = op.head;
     recipe_want(h, 2);
@@ -314,7 +345,7 @@ void op_ribbon(BuildState &st, const Op &op) {
     struct Element {
         const ModelLine *line;
         P3 c;
-        double rho = 0;  // signed radius: positive when the circle is on the left
+        double rho = 0; // signed radius: positive when the circle is on the left
         int points = 1;
         double until = 0;
         bool has_until = false;
@@ -377,8 +408,9 @@ void op_ribbon(BuildState &st, const Op &op) {
         const double r = std::fabs(e.rho);
         for (int k = 0; k < e.points; k++) {
             double a = a0 + sweep * k / (e.points - 1);
-            pts.push_back(k == 0 ? e.arrive : (k == e.points - 1 && !last) ? e.depart
-                                                                            : e.c + P3{std::cos(a), std::sin(a), 0} * r);
+            pts.push_back(k == 0                         ? e.arrive
+                          : (k == e.points - 1 && !last) ? e.depart
+                                                         : e.c + P3{std::cos(a), std::sin(a), 0} * r);
         }
     }
     const int32_t first = static_cast<int32_t>(st.mesh.pos.size());
@@ -395,7 +427,8 @@ void op_ribbon(BuildState &st, const Op &op) {
 // --- the table -------------------------------------------------------------
 
 // slab <x0> <x1> <y0> <y1> <z0> <z1>: a plain box, its top face first.
-void op_slab(BuildState &st, const Op &op) {
+void op_slab(BuildState &st, const Op &op)
+{
     accept_params(op, {});
     recipe_want(op.head, 6);
     double v[6];
@@ -408,16 +441,17 @@ void op_slab(BuildState &st, const Op &op) {
         mesh_vertex(m, {v[1], y, v[5]});
         mesh_vertex(m, {v[1], y, v[4]});
     }
-    mesh_quad(m, b + 0, b + 1, b + 2, b + 3);  // top
-    mesh_quad(m, b + 4, b + 7, b + 6, b + 5);  // bottom
-    mesh_quad(m, b + 0, b + 4, b + 5, b + 1);  // -x
-    mesh_quad(m, b + 3, b + 2, b + 6, b + 7);  // +x
-    mesh_quad(m, b + 0, b + 3, b + 7, b + 4);  // -z
-    mesh_quad(m, b + 1, b + 5, b + 6, b + 2);  // +z
+    mesh_quad(m, b + 0, b + 1, b + 2, b + 3); // top
+    mesh_quad(m, b + 4, b + 7, b + 6, b + 5); // bottom
+    mesh_quad(m, b + 0, b + 4, b + 5, b + 1); // -x
+    mesh_quad(m, b + 3, b + 2, b + 6, b + 7); // +x
+    mesh_quad(m, b + 0, b + 3, b + 7, b + 4); // -z
+    mesh_quad(m, b + 1, b + 5, b + 6, b + 2); // +z
 }
 
 // Reverses a quad whose winding faces towards `inside`.
-void face_away(Mesh &m, std::array<int32_t, 4> &q, P3 inside) {
+void face_away(Mesh &m, std::array<int32_t, 4> &q, P3 inside)
+{
     P3 c = (m.pos[q[0]] + m.pos[q[1]] + m.pos[q[2]] + m.pos[q[3]]) * 0.25;
     if (dot(quad_area_vector(m, q), c - inside) < 0) std::swap(q[1], q[3]);
 }
@@ -428,7 +462,8 @@ void face_away(Mesh &m, std::array<int32_t, 4> &q, P3 inside) {
 // the foot; rails join neighbouring legs between two of their rings, sharing
 // the legs' corners; spandrels are triangular braces under the rails that
 // start at the top ring, in the plane of the legs' outer faces.
-void op_legs(BuildState &st, const Op &op) {
+void op_legs(BuildState &st, const Op &op)
+{
     accept_params(op, {"leg", "rail", "spandrel"});
     const ModelLine &h = op.head;
     recipe_want(h, 4);
@@ -500,15 +535,15 @@ void op_legs(BuildState &st, const Op &op) {
         // the +x (or +z) end to the other; corners stored first, then the
         // point along the rail, then the point down the leg.
         struct Side {
-            int axis;      // the rail runs along this axis
-            double plane;  // the other horizontal coordinate of the legs
-            double out;    // outward sign
+            int axis;     // the rail runs along this axis
+            double plane; // the other horizontal coordinate of the legs
+            double out;   // outward sign
         };
         const Side sides[4] = {{0, zs[1], 1}, {0, zs[0], -1}, {2, xs[1], 1}, {2, xs[0], -1}};
         for (const Side &s : sides) {
             const double *ends = s.axis == 0 ? xs : zs;
             for (int e = 1; e >= 0; e--) {
-                const double inward = e == 1 ? -1 : 1;  // from this leg towards the other
+                const double inward = e == 1 ? -1 : 1; // from this leg towards the other
                 auto at = [&](double along, double yy, double half) {
                     P3 p{0, yy, 0};
                     coord(p, s.axis) = ends[e] + inward * half + inward * along;
@@ -519,10 +554,8 @@ void op_legs(BuildState &st, const Op &op) {
                 int32_t ic = mesh_vertex(m, c), ia = mesh_vertex(m, a), id = mesh_vertex(m, d);
                 P3 n = cross(a - c, d - c), outward = c - mid;
                 outward.y = 0;
-                if (dot(n, outward) > 0)
-                    mesh_tri(m, ic, ia, id);
-                else
-                    mesh_tri(m, ic, id, ia);
+                if (dot(n, outward) > 0) mesh_tri(m, ic, ia, id);
+                else mesh_tri(m, ic, id, ia);
             }
         }
     }
@@ -535,7 +568,8 @@ void op_legs(BuildState &st, const Op &op) {
 // hem <amplitude>
 // A curtain hanging from a rail at x across z0..z1, facing +x, its folds
 // deepening from the rail down and leaning a little as they fall.
-void op_drape(BuildState &st, const Op &op) {
+void op_drape(BuildState &st, const Op &op)
+{
     accept_params(op, {"rows", "columns", "pleats", "fold", "lean", "hem"});
     const ModelLine &h = op.head;
     recipe_want(h, 3);
@@ -572,11 +606,13 @@ void op_drape(BuildState &st, const Op &op) {
 }
 
 // face <facing> at <plane> over <a0 a1 b0 b1>: one flat quad.
-void op_face(BuildState &st, const Op &op) {
+void op_face(BuildState &st, const Op &op)
+{
     accept_params(op, {});
     const ModelLine &h = op.head;
     recipe_want(h, 8);
-    if (h.args[1] != "at" || h.args[3] != "over") recipe_fail(h, "expected: face <direction> at <plane> over <a0 a1 b0 b1>");
+    if (h.args[1] != "at" || h.args[3] != "over")
+        recipe_fail(h, "expected: face <direction> at <plane> over <a0 a1 b0 b1>");
     Facing f = facing_of(h, h.args[0]);
     const int ua = f.axis == 0 ? 1 : 0, ub = f.axis == 2 ? 1 : 2;
     const double at = recipe_number(h, 2), a0 = recipe_number(h, 4), a1 = recipe_number(h, 5), b0 = recipe_number(h, 6),
@@ -596,7 +632,8 @@ void op_face(BuildState &st, const Op &op) {
 
 // like <model> turn <quarter turns>: a model built before, in its local
 // coordinates, turned about the y axis ((x, z) to (z, -x) per turn).
-void op_like(BuildState &st, const Op &op, const std::vector<BuiltModel> &done) {
+void op_like(BuildState &st, const Op &op, const std::vector<BuiltModel> &done)
+{
     accept_params(op, {});
     const ModelLine &h = op.head;
     recipe_want(h, 3);
@@ -617,7 +654,8 @@ void op_like(BuildState &st, const Op &op, const std::vector<BuiltModel> &done) 
 
 // --- texture ---------------------------------------------------------------
 
-void add_panel(BuildState &st, const ModelLine &l) {
+void add_panel(BuildState &st, const ModelLine &l)
+{
     recipe_want(l, 5);
     if (st.atlas_w <= 0) recipe_fail(l, "panels need the atlas size first");
     for (const Panel &p : st.panels)
@@ -628,14 +666,16 @@ void add_panel(BuildState &st, const ModelLine &l) {
     st.panels.push_back(p);
 }
 
-size_t panel_index(const BuildState &st, const ModelLine &l, const std::string &name) {
+size_t panel_index(const BuildState &st, const ModelLine &l, const std::string &name)
+{
     for (size_t i = 0; i < st.panels.size(); i++)
         if (st.panels[i].name == name) return i;
     recipe_fail(l, "no panel named " + name);
 }
 
 // decal <facing>|any <panel> x <x0 x1> y <y0 y1> z <z0 z1>
-void add_decal(BuildState &st, const ModelLine &l) {
+void add_decal(BuildState &st, const ModelLine &l)
+{
     recipe_want(l, 11);
     if (l.args[2] != "x" || l.args[5] != "y" || l.args[8] != "z")
         recipe_fail(l, "expected: decal <direction>|any <panel> x <x0 x1> y <y0 y1> z <z0 z1>");
@@ -649,7 +689,8 @@ void add_decal(BuildState &st, const ModelLine &l) {
 }
 
 // Right and up directions of a face seen from outside, upright for walls.
-void face_frame(Facing f, P3 *right, P3 *up) {
+void face_frame(Facing f, P3 *right, P3 *up)
+{
     *up = f.axis == 1 ? axis_vector(2, -f.sign) : axis_vector(1, 1);
     *right = cross(*up, axis_vector(f.axis, f.sign));
 }
@@ -657,7 +698,8 @@ void face_frame(Facing f, P3 *right, P3 *up) {
 // Per-quad texture coordinates: each quad takes the first decal that faces its
 // way and holds its centre, mapped flat onto the decal's panel; every other
 // quad takes the plain texel.
-void apply_texture(BuildState &st) {
+void apply_texture(BuildState &st)
+{
     Mesh &m = st.mesh;
     const Panel &plain = st.panels[panel_index(st, st.plain, st.plain.args[0])];
     const double eps = 1e-6;
@@ -671,8 +713,8 @@ void apply_texture(BuildState &st) {
             Facing f = d.facing;
             if (d.any) {
                 f.axis = std::fabs(n.x) >= std::fabs(n.y) && std::fabs(n.x) >= std::fabs(n.z) ? 0
-                         : std::fabs(n.y) >= std::fabs(n.z)                                     ? 1
-                                                                                               : 2;
+                         : std::fabs(n.y) >= std::fabs(n.z)                                   ? 1
+                                                                                              : 2;
                 f.sign = coord(n, f.axis) >= 0 ? 1 : -1;
             } else if (dot(n, axis_vector(f.axis, f.sign)) < 0.999) {
                 continue;
@@ -696,7 +738,8 @@ void apply_texture(BuildState &st) {
                 fs = std::clamp((dot(m.pos[q[k]], right) - r0) / (r1 - r0), 0.0, 1.0);
                 ft = std::clamp((dot(m.pos[q[k]], up) - u0) / (u1 - u0), 0.0, 1.0);
             }
-            const double px = panel->x0 + fs * (panel->x1 - panel->x0), py = panel->y0 + (1 - ft) * (panel->y1 - panel->y0);
+            const double px = panel->x0 + fs * (panel->x1 - panel->x0),
+                         py = panel->y0 + (1 - ft) * (panel->y1 - panel->y0);
             uv[2 * k] = px / st.atlas_w;
             uv[2 * k + 1] = 1 - py / st.atlas_h;
         }
@@ -704,10 +747,10 @@ void apply_texture(BuildState &st) {
     }
 }
 
-}  // namespace
+} // namespace
 
-
-BuiltModel build_model(const ModelRecipe &r, const std::vector<BuiltModel> &done) {
+BuiltModel build_model(const ModelRecipe &r, const std::vector<BuiltModel> &done)
+{
     BuildState st;
     BuiltModel out;
     out.name = r.name;
@@ -799,8 +842,8 @@ BuiltModel build_model(const ModelRecipe &r, const std::vector<BuiltModel> &done
     for (const ModelLine *f : fits) {
         recipe_want(*f, 3);
         if (bounds) recipe_fail(*f, "bounds already fit every axis");
-        std::string problem = mesh_fit_axis(st.mesh, axis_of(*f, f->args[0]), recipe_number(*f, 1), recipe_number(*f, 2),
-                                            FIT_TOLERANCE);
+        std::string problem =
+            mesh_fit_axis(st.mesh, axis_of(*f, f->args[0]), recipe_number(*f, 1), recipe_number(*f, 2), FIT_TOLERANCE);
         if (!problem.empty()) recipe_fail(*f, problem);
     }
     mesh_normals(st.mesh, normals && normals->args[0] == "even");
@@ -820,12 +863,14 @@ BuiltModel build_model(const ModelRecipe &r, const std::vector<BuiltModel> &done
     for (const auto &q : st.mesh.quads)
         if (length(quad_area_vector(st.mesh, q)) < 1e-12) recipe_fail(r.head, "a quad of " + r.name + " has no area");
     for (const auto &t : st.mesh.tris)
-        if (length(tri_area_vector(st.mesh, t)) < 1e-12) recipe_fail(r.head, "a triangle of " + r.name + " has no area");
+        if (length(tri_area_vector(st.mesh, t)) < 1e-12)
+            recipe_fail(r.head, "a triangle of " + r.name + " has no area");
     out.mesh = std::move(st.mesh);
     return out;
 }
 
-std::vector<BuiltModel> build_models(const std::vector<ModelRecipe> &recipes) {
+std::vector<BuiltModel> build_models(const std::vector<ModelRecipe> &recipes)
+{
     std::vector<BuiltModel> built;
     for (int i = 0; i < MODEL_TOTAL; i++) {
         const ModelRecipe *r = nullptr;
@@ -849,12 +894,14 @@ std::vector<BuiltModel> build_models(const std::vector<ModelRecipe> &recipes) {
     return built;
 }
 
-static void pad16(std::string &s) {
+static void pad16(std::string &s)
+{
     while (s.size() % 16) s.push_back('\0');
 }
 
 template <class T>
-static void put(std::string &s, const T &v) {
+static void put(std::string &s, const T &v)
+{
     char bytes[sizeof(T)];
     std::memcpy(bytes, &v, sizeof(T));
     s.append(bytes, sizeof(T));
@@ -866,7 +913,8 @@ struct Offsets {
     size_t verts, tris, quads, uv;
 };
 
-static std::vector<Offsets> layout(const std::vector<BuiltModel> &models, std::string *blob) {
+static std::vector<Offsets> layout(const std::vector<BuiltModel> &models, std::string *blob)
+{
     std::string s(ORIGIN);
     s.resize(127, ' ');
     s.push_back('\n');
@@ -877,7 +925,8 @@ static std::vector<Offsets> layout(const std::vector<BuiltModel> &models, std::s
         pad16(s);
         o.verts = s.size();
         for (size_t i = 0; i < m.pos.size(); i++)
-            for (double v : {m.pos[i].x, m.pos[i].y, m.pos[i].z, m.normal[i].x, m.normal[i].y, m.normal[i].z}) put(s, v);
+            for (double v : {m.pos[i].x, m.pos[i].y, m.pos[i].z, m.normal[i].x, m.normal[i].y, m.normal[i].z})
+                put(s, v);
         if (!m.tris.empty()) {
             pad16(s);
             o.tris = s.size();
@@ -903,13 +952,15 @@ static std::vector<Offsets> layout(const std::vector<BuiltModel> &models, std::s
     return out;
 }
 
-std::string models_blob(const std::vector<BuiltModel> &models) {
+std::string models_blob(const std::vector<BuiltModel> &models)
+{
     std::string s;
     layout(models, &s);
     return s;
 }
 
-std::string models_table(const std::vector<BuiltModel> &models) {
+std::string models_table(const std::vector<BuiltModel> &models)
+{
     std::vector<Offsets> off = layout(models, nullptr);
     std::string s = std::string("// ") + ORIGIN + "\n";
     for (size_t i = 0; i < models.size(); i++) {

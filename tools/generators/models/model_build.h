@@ -21,9 +21,9 @@ extern const char *const MODEL_NAMES[MODEL_TOTAL];
 
 struct BuiltModel {
     std::string name;
-    std::string translation_text[3];  // as the recipe writes it
+    std::string translation_text[3]; // as the recipe writes it
     P3 translation;
-    Mesh mesh;  // local coordinates, unit normals; quad_uv only for the projector body
+    Mesh mesh; // local coordinates, unit normals; quad_uv only for the projector body
 };
 
 // Builds one model; `done` holds the models built before it (a recipe may

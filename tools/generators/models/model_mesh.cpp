@@ -10,40 +10,47 @@
 double dot(P3 a, P3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 P3 cross(P3 a, P3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 double length(P3 a) { return std::sqrt(dot(a, a)); }
-P3 unit(P3 a) {
+P3 unit(P3 a)
+{
     double l = length(a);
     return l > 0 ? a * (1.0 / l) : a;
 }
 double &coord(P3 &p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 double coord(const P3 &p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
-P3 axis_vector(int axis, double sign) {
+P3 axis_vector(int axis, double sign)
+{
     P3 v;
     coord(v, axis) = sign;
     return v;
 }
 
-int32_t mesh_vertex(Mesh &m, P3 p) {
+int32_t mesh_vertex(Mesh &m, P3 p)
+{
     m.pos.push_back(p);
     return static_cast<int32_t>(m.pos.size() - 1);
 }
 void mesh_quad(Mesh &m, int32_t a, int32_t b, int32_t c, int32_t d) { m.quads.push_back({a, b, c, d}); }
 void mesh_tri(Mesh &m, int32_t a, int32_t b, int32_t c) { m.tris.push_back({a, b, c}); }
 
-void mesh_append(Mesh &m, const Mesh &part) {
+void mesh_append(Mesh &m, const Mesh &part)
+{
     const int32_t base = static_cast<int32_t>(m.pos.size());
     m.pos.insert(m.pos.end(), part.pos.begin(), part.pos.end());
     for (auto t : part.tris) m.tris.push_back({t[0] + base, t[1] + base, t[2] + base});
     for (auto q : part.quads) m.quads.push_back({q[0] + base, q[1] + base, q[2] + base, q[3] + base});
 }
 
-P3 quad_area_vector(const Mesh &m, const std::array<int32_t, 4> &q) {
+P3 quad_area_vector(const Mesh &m, const std::array<int32_t, 4> &q)
+{
     return cross(m.pos[q[2]] - m.pos[q[0]], m.pos[q[3]] - m.pos[q[1]]);
 }
-P3 tri_area_vector(const Mesh &m, const std::array<int32_t, 3> &t) {
+P3 tri_area_vector(const Mesh &m, const std::array<int32_t, 3> &t)
+{
     return cross(m.pos[t[1]] - m.pos[t[0]], m.pos[t[2]] - m.pos[t[0]]);
 }
 
-void mesh_normals(Mesh &m, bool even) {
+void mesh_normals(Mesh &m, bool even)
+{
     m.normal.assign(m.pos.size(), P3{});
     for (const auto &t : m.tris) {
         P3 a = even ? unit(tri_area_vector(m, t)) : tri_area_vector(m, t);
@@ -56,7 +63,8 @@ void mesh_normals(Mesh &m, bool even) {
     for (P3 &n : m.normal) n = unit(n);
 }
 
-void mesh_bounds(const Mesh &m, P3 *lo, P3 *hi) {
+void mesh_bounds(const Mesh &m, P3 *lo, P3 *hi)
+{
     *lo = *hi = m.pos.empty() ? P3{} : m.pos[0];
     for (const P3 &p : m.pos)
         for (int a = 0; a < 3; a++) {
@@ -65,7 +73,8 @@ void mesh_bounds(const Mesh &m, P3 *lo, P3 *hi) {
         }
 }
 
-double mesh_volume(const Mesh &m) {
+double mesh_volume(const Mesh &m)
+{
     double v = 0;
     for (const auto &t : m.tris) v += dot(m.pos[t[0]], cross(m.pos[t[1]], m.pos[t[2]]));
     for (const auto &q : m.quads) {
@@ -75,7 +84,8 @@ double mesh_volume(const Mesh &m) {
     return v / 6.0;
 }
 
-std::string mesh_closure_problem(const Mesh &m) {
+std::string mesh_closure_problem(const Mesh &m)
+{
     std::map<std::pair<int32_t, int32_t>, int> used;
     auto add = [&](int32_t a, int32_t b) { used[{a, b}]++; };
     for (const auto &t : m.tris)
@@ -93,11 +103,14 @@ std::string mesh_closure_problem(const Mesh &m) {
 
 // --- box modelling ---------------------------------------------------------
 
-void mesh_box(Mesh &m, const std::vector<double> &xs, const std::vector<double> &ys, const std::vector<double> &zs) {
+void mesh_box(Mesh &m, const std::vector<double> &xs, const std::vector<double> &ys, const std::vector<double> &zs)
+{
     const int nx = static_cast<int>(xs.size()) - 1, ny = static_cast<int>(ys.size()) - 1,
               nz = static_cast<int>(zs.size()) - 1;
     std::vector<int32_t> id(static_cast<size_t>((nx + 1) * (ny + 1) * (nz + 1)), -1);
-    auto at = [&](int i, int j, int k) -> int32_t & { return id[static_cast<size_t>((i * (ny + 1) + j) * (nz + 1) + k)]; };
+    auto at = [&](int i, int j, int k) -> int32_t & {
+        return id[static_cast<size_t>((i * (ny + 1) + j) * (nz + 1) + k)];
+    };
     for (int i = 0; i <= nx; i++)
         for (int j = 0; j <= ny; j++)
             for (int k = 0; k <= nz; k++)
@@ -120,7 +133,8 @@ void mesh_box(Mesh &m, const std::vector<double> &xs, const std::vector<double> 
         }
 }
 
-void mesh_round_box(Mesh &m, P3 lo, P3 hi, double r) {
+void mesh_round_box(Mesh &m, P3 lo, P3 hi, double r)
+{
     const P3 c = (lo + hi) * 0.5, half = (hi - lo) * 0.5;
     for (P3 &p : m.pos) {
         P3 q = p - c, inner;
@@ -133,7 +147,8 @@ void mesh_round_box(Mesh &m, P3 lo, P3 hi, double r) {
     }
 }
 
-std::vector<int32_t> mesh_select(const Mesh &m, Facing f, double at, double a0, double a1, double b0, double b1) {
+std::vector<int32_t> mesh_select(const Mesh &m, Facing f, double at, double a0, double a1, double b0, double b1)
+{
     const double eps = 1e-6;
     const int ua = f.axis == 0 ? 1 : 0, ub = f.axis == 2 ? 1 : 2;
     const P3 want = axis_vector(f.axis, f.sign);
@@ -163,7 +178,8 @@ struct PatchOutline {
     std::vector<int32_t> inner;
 };
 
-std::string patch_outline(const Mesh &m, const std::vector<int32_t> &patch, PatchOutline *out) {
+std::string patch_outline(const Mesh &m, const std::vector<int32_t> &patch, PatchOutline *out)
+{
     if (patch.empty()) return "the region selects no faces";
     std::map<std::pair<int32_t, int32_t>, int> edges;
     std::set<int32_t> verts;
@@ -194,7 +210,8 @@ std::string patch_outline(const Mesh &m, const std::vector<int32_t> &patch, Patc
 // Repoints the patch's outline corners to the last ring and walls the sides
 // ring by ring; rings[r][k] is the copy of loop[k] on ring r (ring 0 is the loop).
 void wall_and_lift(Mesh &m, const std::vector<int32_t> &patch, const PatchOutline &o,
-                   const std::vector<std::vector<int32_t>> &rings) {
+                   const std::vector<std::vector<int32_t>> &rings)
+{
     const size_t n = o.loop.size();
     for (size_t r = 1; r < rings.size(); r++)
         for (size_t k = 0; k < n; k++) {
@@ -210,9 +227,10 @@ void wall_and_lift(Mesh &m, const std::vector<int32_t> &patch, const PatchOutlin
         }
 }
 
-}  // namespace
+} // namespace
 
-std::string mesh_extrude(Mesh &m, const std::vector<int32_t> &patch, Facing f, const std::vector<ExtrudeRing> &rings) {
+std::string mesh_extrude(Mesh &m, const std::vector<int32_t> &patch, Facing f, const std::vector<ExtrudeRing> &rings)
+{
     PatchOutline o;
     std::string problem = patch_outline(m, patch, &o);
     if (!problem.empty()) return problem;
@@ -239,7 +257,8 @@ std::string mesh_extrude(Mesh &m, const std::vector<int32_t> &patch, Facing f, c
 }
 
 std::string mesh_sprout(Mesh &m, const std::vector<int32_t> &patch, Facing f, P3 centre,
-                        const std::vector<SproutRing> &rings, double tip_at) {
+                        const std::vector<SproutRing> &rings, double tip_at)
+{
     PatchOutline o;
     std::string problem = patch_outline(m, patch, &o);
     if (!problem.empty()) return problem;
@@ -272,7 +291,8 @@ std::string mesh_sprout(Mesh &m, const std::vector<int32_t> &patch, Facing f, P3
 
 // --- lathes, spines and tubes ----------------------------------------------
 
-RingFrame ring_frame(P3 axis, P3 up_hint) {
+RingFrame ring_frame(P3 axis, P3 up_hint)
+{
     RingFrame fr;
     fr.axis = unit(axis);
     fr.e1 = unit(up_hint - fr.axis * dot(up_hint, fr.axis));
@@ -281,13 +301,15 @@ RingFrame ring_frame(P3 axis, P3 up_hint) {
 }
 
 void mesh_lathe(Mesh &m, P3 base, const RingFrame &frame, int sides, double phase, const std::vector<LatheRing> &rings,
-                bool cap_start, bool cap_end) {
+                bool cap_start, bool cap_end)
+{
     const double pi = std::acos(-1.0);
     std::vector<int32_t> first(rings.size());
     for (size_t i = 0; i < rings.size(); i++)
         for (int k = 0; k < sides; k++) {
             double a = phase + 2 * pi * k / sides;
-            P3 p = base + frame.axis * rings[i].at + (frame.e1 * std::cos(a) + frame.e2 * std::sin(a)) * rings[i].radius;
+            P3 p =
+                base + frame.axis * rings[i].at + (frame.e1 * std::cos(a) + frame.e2 * std::sin(a)) * rings[i].radius;
             int32_t id = mesh_vertex(m, p);
             if (k == 0) first[i] = id;
         }
@@ -306,14 +328,16 @@ void mesh_lathe(Mesh &m, P3 base, const RingFrame &frame, int sides, double phas
     }
 }
 
-P3 bezier(const std::vector<P3> &ctrl, double t) {
+P3 bezier(const std::vector<P3> &ctrl, double t)
+{
     std::vector<P3> p = ctrl;
     for (size_t n = p.size(); n > 1; n--)
         for (size_t i = 0; i + 1 < n; i++) p[i] = p[i] * (1 - t) + p[i + 1] * t;
     return p[0];
 }
 
-Spine spine_make(const std::vector<P3> &ctrl) {
+Spine spine_make(const std::vector<P3> &ctrl)
+{
     Spine sp;
     sp.ctrl = ctrl;
     const int steps = 2048;
@@ -329,7 +353,8 @@ Spine spine_make(const std::vector<P3> &ctrl) {
     return sp;
 }
 
-static double spine_param(const Spine &sp, double dist) {
+static double spine_param(const Spine &sp, double dist)
+{
     dist = std::clamp(dist, 0.0, sp.length);
     size_t i = static_cast<size_t>(std::lower_bound(sp.s.begin(), sp.s.end(), dist) - sp.s.begin());
     if (i == 0) return 0;
@@ -340,13 +365,15 @@ static double spine_param(const Spine &sp, double dist) {
 
 P3 spine_point(const Spine &sp, double dist) { return bezier(sp.ctrl, spine_param(sp, dist)); }
 
-P3 spine_tangent(const Spine &sp, double dist) {
+P3 spine_tangent(const Spine &sp, double dist)
+{
     double t = spine_param(sp, dist), h = 1e-4;
     return unit(bezier(sp.ctrl, std::min(1.0, t + h)) - bezier(sp.ctrl, std::max(0.0, t - h)));
 }
 
 void mesh_tube(Mesh &m, const std::vector<P3> &path, const std::vector<RingFrame> &frames,
-               const std::vector<double> &rx, const std::vector<double> &ry, int sides, double phase, P3 tip) {
+               const std::vector<double> &rx, const std::vector<double> &ry, int sides, double phase, P3 tip)
+{
     const double pi = std::acos(-1.0);
     const int32_t first = static_cast<int32_t>(m.pos.size());
     for (size_t i = 0; i < path.size(); i++)
@@ -368,7 +395,8 @@ void mesh_tube(Mesh &m, const std::vector<P3> &path, const std::vector<RingFrame
 
 // --- fitting ---------------------------------------------------------------
 
-std::string mesh_fit_axis(Mesh &m, int a, double t0, double t1, double tolerance) {
+std::string mesh_fit_axis(Mesh &m, int a, double t0, double t1, double tolerance)
+{
     P3 mlo, mhi;
     mesh_bounds(m, &mlo, &mhi);
     const double m0 = coord(mlo, a), m1 = coord(mhi, a), span = t1 - t0, built = m1 - m0;
@@ -383,7 +411,8 @@ std::string mesh_fit_axis(Mesh &m, int a, double t0, double t1, double tolerance
         return "";
     }
     const double scale = span / built;
-    if (std::fabs(scale - 1) > tolerance || std::fabs(m0 - t0) > tolerance * span || std::fabs(m1 - t1) > tolerance * span) {
+    if (std::fabs(scale - 1) > tolerance || std::fabs(m0 - t0) > tolerance * span ||
+        std::fabs(m1 - t1) > tolerance * span) {
         std::snprintf(what, sizeof what, "the shape spans %.4f..%.4f in %c, too far from the bounds %.4f..%.4f", m0, m1,
                       name, t0, t1);
         return what;
@@ -395,7 +424,8 @@ std::string mesh_fit_axis(Mesh &m, int a, double t0, double t1, double tolerance
     return "";
 }
 
-std::string mesh_fit(Mesh &m, P3 lo, P3 hi, double tolerance) {
+std::string mesh_fit(Mesh &m, P3 lo, P3 hi, double tolerance)
+{
     for (int a = 0; a < 3; a++) {
         std::string problem = mesh_fit_axis(m, a, coord(lo, a), coord(hi, a), tolerance);
         if (!problem.empty()) return problem;

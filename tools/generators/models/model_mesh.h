@@ -22,17 +22,17 @@ inline P3 operator*(P3 a, double k) { return {a.x * k, a.y * k, a.z * k}; }
 double dot(P3 a, P3 b);
 P3 cross(P3 a, P3 b);
 double length(P3 a);
-P3 unit(P3 a);  // the zero vector stays zero
+P3 unit(P3 a); // the zero vector stays zero
 double &coord(P3 &p, int axis);
 double coord(const P3 &p, int axis);
 P3 axis_vector(int axis, double sign);
 
 struct Mesh {
     std::vector<P3> pos;
-    std::vector<P3> normal;  // one per vertex, filled by mesh_normals
+    std::vector<P3> normal; // one per vertex, filled by mesh_normals
     std::vector<std::array<int32_t, 3>> tris;
     std::vector<std::array<int32_t, 4>> quads;
-    std::vector<std::array<double, 8>> quad_uv;  // (s, t) per corner; textured models only
+    std::vector<std::array<double, 8>> quad_uv; // (s, t) per corner; textured models only
 };
 
 int32_t mesh_vertex(Mesh &m, P3 p);
@@ -120,7 +120,7 @@ P3 bezier(const std::vector<P3> &ctrl, double t);
 // Arc-length table of a Bezier curve for lookups by distance.
 struct Spine {
     std::vector<P3> ctrl;
-    std::vector<double> t, s;  // parameter and distance, sampled densely
+    std::vector<double> t, s; // parameter and distance, sampled densely
     double length = 0;
 };
 Spine spine_make(const std::vector<P3> &ctrl);

@@ -5,11 +5,13 @@
 #include <fstream>
 #include <sstream>
 
-void recipe_fail(const ModelLine &l, const std::string &what) {
+void recipe_fail(const ModelLine &l, const std::string &what)
+{
     throw RecipeError(l.file + ":" + std::to_string(l.line_no) + ": " + what);
 }
 
-std::vector<ModelRecipe> model_recipes_parse(const std::string &text, const std::string &file) {
+std::vector<ModelRecipe> model_recipes_parse(const std::string &text, const std::string &file)
+{
     std::vector<ModelRecipe> out;
     std::istringstream in(text);
     std::string raw;
@@ -46,7 +48,8 @@ std::vector<ModelRecipe> model_recipes_parse(const std::string &text, const std:
     return out;
 }
 
-std::vector<ModelRecipe> model_recipes_read(const std::string &path) {
+std::vector<ModelRecipe> model_recipes_read(const std::string &path)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in) throw RecipeError(path + ":0: cannot read the file");
     std::ostringstream text;
@@ -54,32 +57,37 @@ std::vector<ModelRecipe> model_recipes_read(const std::string &path) {
     return model_recipes_parse(text.str(), path);
 }
 
-void recipe_want(const ModelLine &l, size_t n, bool or_more) {
+void recipe_want(const ModelLine &l, size_t n, bool or_more)
+{
     if (l.args.size() < n || (!or_more && l.args.size() > n))
         recipe_fail(l, l.field + " takes " + (or_more ? "at least " : "") + std::to_string(n) + " value" +
                            (n == 1 ? "" : "s") + ", found " + std::to_string(l.args.size()));
 }
 
-static bool parse_number(const std::string &s, double *out) {
+static bool parse_number(const std::string &s, double *out)
+{
     char *end = nullptr;
     *out = std::strtod(s.c_str(), &end);
     return !s.empty() && *end == '\0';
 }
 
-double recipe_number(const ModelLine &l, size_t i) {
+double recipe_number(const ModelLine &l, size_t i)
+{
     double v;
     if (i >= l.args.size()) recipe_fail(l, l.field + " needs more values");
     if (!parse_number(l.args[i], &v)) recipe_fail(l, "'" + l.args[i] + "' is not a number");
     return v;
 }
 
-int recipe_int(const ModelLine &l, size_t i) {
+int recipe_int(const ModelLine &l, size_t i)
+{
     double v = recipe_number(l, i);
     if (v != static_cast<int>(v)) recipe_fail(l, "'" + l.args[i] + "' is not a whole number");
     return static_cast<int>(v);
 }
 
-std::vector<double> recipe_numbers(const ModelLine &l, size_t from) {
+std::vector<double> recipe_numbers(const ModelLine &l, size_t from)
+{
     std::vector<double> out;
     for (size_t i = from; i < l.args.size(); i++) {
         const std::string &a = l.args[i];

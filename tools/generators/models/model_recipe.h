@@ -21,7 +21,7 @@ struct ModelLine {
 
 struct ModelRecipe {
     std::string name;
-    ModelLine head;  // the "model" line
+    ModelLine head; // the "model" line
     std::vector<ModelLine> lines;
 };
 

@@ -38,7 +38,8 @@ struct Tier {
 };
 
 // A number in [-1, 1) from the seed and a part's place in the tree.
-double jitter(uint64_t seed, uint64_t a, uint64_t b, uint64_t c) {
+double jitter(uint64_t seed, uint64_t a, uint64_t b, uint64_t c)
+{
     uint64_t h = seed * 0x9E3779B97F4A7C15ull ^ (a + 1) * 0xBF58476D1CE4E5B9ull ^ (b + 7) * 0x94D049BB133111EBull ^
                  (c + 13) * 0xD6E8FEB86659FD93ull;
     h ^= h >> 30;
@@ -54,7 +55,8 @@ double jitter(uint64_t seed, uint64_t a, uint64_t b, uint64_t c) {
 // shrinking from r0 to r1, the tip a little beyond the last point. The open
 // first ring is pinched to a third, so it hides inside the part it grows from.
 void sweep(Mesh &m, const std::vector<P3> &path, double rx0, double rx1, double ry0, double ry1, int sides,
-           double tip_extra) {
+           double tip_extra)
+{
     std::vector<RingFrame> frames;
     std::vector<double> rx, ry;
     const size_t n = path.size();
@@ -75,7 +77,8 @@ void sweep(Mesh &m, const std::vector<P3> &path, double rx0, double rx1, double 
     mesh_tube(m, path, frames, rx, ry, sides, PI / sides, path[n - 1] + t_end * tip_extra);
 }
 
-void parse_rules(const std::vector<ModelLine> &params, TreeRules *r, std::vector<Tier> *tiers) {
+void parse_rules(const std::vector<ModelLine> &params, TreeRules *r, std::vector<Tier> *tiers)
+{
     for (const ModelLine &l : params) {
         if (l.field == "trunk") {
             recipe_want(l, 5);
@@ -129,14 +132,15 @@ void parse_rules(const std::vector<ModelLine> &params, TreeRules *r, std::vector
     }
 }
 
-}  // namespace
+} // namespace
 
 // tree ; trunk <sides> <segments> <base radius> <top radius> <height> ;
 // flare <height> <scale> ; limbs <sides> <half-width> <flatness> ;
 // twigs <sides> <radius> ; crown <count> <length> <segments> ; seed <n> ;
 // tier <height> <length> <rise> <droop> <turn> <limb segments> <twig pairs>
 //      <twig segments> <twig length>   (one line per tier)
-void build_tree(Mesh &m, const ModelLine &head, const std::vector<ModelLine> &params) {
+void build_tree(Mesh &m, const ModelLine &head, const std::vector<ModelLine> &params)
+{
     recipe_want(head, 0);
     TreeRules r;
     std::vector<Tier> tiers;
@@ -175,7 +179,8 @@ void build_tree(Mesh &m, const ModelLine &head, const std::vector<ModelLine> &pa
                 return P3{0, 0, t.height} + out * (0.02 + len * s) + P3{0, 0, len * (t.rise * s - t.droop * s * s)};
             };
             std::vector<P3> limb;
-            for (int i = 0; i <= t.limb_segments; i++) limb.push_back(limb_at(static_cast<double>(i) / t.limb_segments));
+            for (int i = 0; i <= t.limb_segments; i++)
+                limb.push_back(limb_at(static_cast<double>(i) / t.limb_segments));
             const double w = r.limb_width * std::sqrt(len / tiers[0].length);
             sweep(m, limb, w, w * 0.15, w * r.limb_flatness, w * 0.15 * r.limb_flatness, r.limb_sides, 0.04 * len);
 
@@ -209,7 +214,8 @@ void build_tree(Mesh &m, const ModelLine &head, const std::vector<ModelLine> &pa
         std::vector<P3> shoot;
         for (int i = 0; i <= r.crown_segments; i++) {
             double u = static_cast<double>(i) / r.crown_segments;
-            shoot.push_back(root + out * (0.45 * r.crown_length * u) + P3{0, 0, r.crown_length * (0.9 * u - 0.3 * u * u)});
+            shoot.push_back(root + out * (0.45 * r.crown_length * u) +
+                            P3{0, 0, r.crown_length * (0.9 * u - 0.3 * u * u)});
         }
         sweep(m, shoot, r.twig_radius, r.twig_radius * 0.35, r.twig_radius, r.twig_radius * 0.35, r.twig_sides,
               0.08 * r.crown_length);

@@ -13,7 +13,8 @@
 #include <fstream>
 #include <string>
 
-static bool write_file(const std::string &path, const std::string &bytes) {
+static bool write_file(const std::string &path, const std::string &bytes)
+{
     const std::string tmp = path + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -23,7 +24,8 @@ static bool write_file(const std::string &path, const std::string &bytes) {
     return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     if (argc < 3) {
         std::fprintf(stderr, "usage: modelgen <out-dir> <recipe files...>\n");
         return 1;

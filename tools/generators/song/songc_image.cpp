@@ -14,7 +14,8 @@ struct ImageWriter {
     {
         while (bytes.size() % 16) bytes.push_back(0);
     }
-    template <class T> uint32_t put(const T *data, size_t count)
+    template <class T>
+    uint32_t put(const T *data, size_t count)
     {
         align();
         const uint32_t at = uint32_t(bytes.size());
@@ -46,7 +47,8 @@ std::vector<uint8_t> song_build_image(const SongSource &s)
     std::vector<PatternRow> rows(size_t(s.pattern_slots) * size_t(s.rows), PatternRow{});
     for (int p = 1; p < s.pattern_slots; ++p)
         if (s.patterns[p].defined)
-            std::memcpy(&rows[size_t(p) * size_t(s.rows)], s.patterns[p].rows.data(), sizeof(PatternRow) * size_t(s.rows));
+            std::memcpy(&rows[size_t(p) * size_t(s.rows)], s.patterns[p].rows.data(),
+                        sizeof(PatternRow) * size_t(s.rows));
     h.patterns = w.put(rows.data(), rows.size());
 
     SequenceDef defs[SONG_SEQUENCE_COUNT] = {};

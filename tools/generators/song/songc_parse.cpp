@@ -135,7 +135,8 @@ void start_block(Reader &r, const std::vector<std::string> &t)
         if (s.pattern_slots < 0 || s.rows < 0) fail(r, "the header must give rows and patterns before any pattern");
         r.index = parse_int(r, t[1], 1, s.pattern_slots - 1, "pattern number");
         SourcePattern &p = s.patterns[r.index];
-        if (p.defined) fail(r, "pattern " + t[1] + " is already defined at " + p.place.file + ":" + std::to_string(p.place.line));
+        if (p.defined)
+            fail(r, "pattern " + t[1] + " is already defined at " + p.place.file + ":" + std::to_string(p.place.line));
         p.defined = true;
         p.place = {r.file, r.line};
         if (t.size() == 3) check_name(r, t[2]), p.name = t[2];
@@ -147,7 +148,8 @@ void start_block(Reader &r, const std::vector<std::string> &t)
             fail(r, "expected 'sequence <number> [name] loop <step or ->'");
         r.index = parse_int(r, t[1], 1, SONG_SEQUENCE_COUNT - 1, "sequence number");
         SourceSequence &q = s.sequences[r.index];
-        if (q.defined) fail(r, "sequence " + t[1] + " is already defined at " + q.place.file + ":" + std::to_string(q.place.line));
+        if (q.defined)
+            fail(r, "sequence " + t[1] + " is already defined at " + q.place.file + ":" + std::to_string(q.place.line));
         q.defined = true;
         q.place = {r.file, r.line};
         if (t.size() == 5) check_name(r, t[2]), q.name = t[2];
@@ -158,7 +160,9 @@ void start_block(Reader &r, const std::vector<std::string> &t)
         if (t.size() != 4) fail(r, "expected 'instrument <number> fm|pulse|sample <name>'");
         r.index = parse_int(r, t[1], 1, SONG_INSTRUMENT_COUNT - 1, "instrument number");
         SourceInstrument &ins = s.instruments[r.index];
-        if (ins.defined) fail(r, "instrument " + t[1] + " is already defined at " + ins.place.file + ":" + std::to_string(ins.place.line));
+        if (ins.defined)
+            fail(r, "instrument " + t[1] + " is already defined at " + ins.place.file + ":" +
+                        std::to_string(ins.place.line));
         ins.defined = true;
         ins.place = {r.file, r.line};
         check_name(r, t[3]);
@@ -172,7 +176,9 @@ void start_block(Reader &r, const std::vector<std::string> &t)
         if (t.size() != 2) fail(r, "expected 'sample <name>'");
         check_name(r, t[1]);
         for (const SampleRecipe &e : s.recipes)
-            if (e.name == t[1]) fail(r, "sample '" + t[1] + "' is already defined at " + e.place.file + ":" + std::to_string(e.place.line));
+            if (e.name == t[1])
+                fail(r, "sample '" + t[1] + "' is already defined at " + e.place.file + ":" +
+                            std::to_string(e.place.line));
         SampleRecipe rec;
         rec.place = {r.file, r.line};
         rec.name = t[1];
@@ -185,11 +191,15 @@ void header_line(Reader &r, const std::vector<std::string> &t)
 {
     SongSource &s = *r.src;
     if (t.size() != 2) fail(r, "a header line is '<key> <value>'");
-    struct Key { const char *name; int32_t *field; int lo, hi; };
+    struct Key {
+        const char *name;
+        int32_t *field;
+        int lo, hi;
+    };
     const Key keys[] = {
-        {"rows", &s.rows, 1, 64},           {"channels", &s.channels, 1, SONG_MAX_CHANNELS},
-        {"speed", &s.speed, 0, 255},        {"volume", &s.volume, 1, 10000},
-        {"preroll", &s.preroll, 0, 10000},  {"patterns", &s.pattern_slots, 1, SONGC_MAX_PATTERNS},
+        {"rows", &s.rows, 1, 64},          {"channels", &s.channels, 1, SONG_MAX_CHANNELS},
+        {"speed", &s.speed, 0, 255},       {"volume", &s.volume, 1, 10000},
+        {"preroll", &s.preroll, 0, 10000}, {"patterns", &s.pattern_slots, 1, SONGC_MAX_PATTERNS},
     };
     for (const Key &k : keys)
         if (t[0] == k.name) {
@@ -206,9 +216,11 @@ void order_line(Reader &r, const std::vector<std::string> &t)
     SongSource &s = *r.src;
     const int order = int(s.order_lines.size());
     if (!all_digits(t[0])) fail(r, "an order line starts with its order number");
-    if (std::atoi(t[0].c_str()) != order) fail(r, "order " + t[0] + " out of sequence, expected " + std::to_string(order));
+    if (std::atoi(t[0].c_str()) != order)
+        fail(r, "order " + t[0] + " out of sequence, expected " + std::to_string(order));
     if (int(t.size()) - 1 != s.channels)
-        fail(r, "order " + t[0] + " has " + std::to_string(t.size() - 1) + " columns, expected " + std::to_string(s.channels));
+        fail(r, "order " + t[0] + " has " + std::to_string(t.size() - 1) + " columns, expected " +
+                    std::to_string(s.channels));
     for (size_t c = 1; c < t.size(); ++c) {
         OrderEntry e = {0, 0};
         if (t[c] != "---") {
@@ -228,7 +240,9 @@ void order_line(Reader &r, const std::vector<std::string> &t)
 void pattern_line(Reader &r, const std::vector<std::string> &t)
 {
     SongSource &s = *r.src;
-    if (t.size() != 5) fail(r, "a pattern row is '<row> <note> <sequence> <effect> <effect>', found " + std::to_string(t.size()) + " columns");
+    if (t.size() != 5)
+        fail(r, "a pattern row is '<row> <note> <sequence> <effect> <effect>', found " + std::to_string(t.size()) +
+                    " columns");
     const int row = parse_int(r, t[0], 0, s.rows - 1, "row");
     if (row <= r.last_row) fail(r, "row " + t[0] + " does not follow row " + std::to_string(r.last_row));
     r.last_row = row;
@@ -245,7 +259,9 @@ void pattern_line(Reader &r, const std::vector<std::string> &t)
 void sequence_line(Reader &r, const std::vector<std::string> &t)
 {
     SourceSequence &q = r.src->sequences[r.index];
-    if (t.size() != 4) fail(r, "a sequence step is '<note> <instrument> <effect> <effect>', found " + std::to_string(t.size()) + " columns");
+    if (t.size() != 4)
+        fail(r, "a sequence step is '<note> <instrument> <effect> <effect>', found " + std::to_string(t.size()) +
+                    " columns");
     SequenceStep st = {};
     if (t[0] == "---") {
         st.note = 0;
@@ -356,29 +372,39 @@ void song_check(const SongSource &s)
 {
     if (!s.has_header) throw SongError("song: no 'song' header in any file");
     const SourcePlace &h = s.header_place;
-    const char *missing = s.rows < 0 ? "rows" : s.channels < 0 ? "channels" : s.speed < 0 ? "speed"
-                        : s.volume < 0 ? "volume" : s.preroll < 0 ? "preroll" : s.pattern_slots < 0 ? "patterns" : nullptr;
+    const char *missing = s.rows < 0            ? "rows"
+                          : s.channels < 0      ? "channels"
+                          : s.speed < 0         ? "speed"
+                          : s.volume < 0        ? "volume"
+                          : s.preroll < 0       ? "preroll"
+                          : s.pattern_slots < 0 ? "patterns"
+                                                : nullptr;
     if (missing) fail(h.file, h.line, std::string("the header lacks '") + missing + "'");
     if (s.order_lines.empty()) fail(h.file, h.line, "the song has no orders");
 
     for (size_t i = 0; i < s.orders.size(); ++i) {
         const int p = s.orders[i].pattern;
         if (p && !s.patterns[p].defined)
-            fail(s.order_file, s.order_lines[i / size_t(s.channels)], "pattern " + std::to_string(p) + " is not defined");
+            fail(s.order_file, s.order_lines[i / size_t(s.channels)],
+                 "pattern " + std::to_string(p) + " is not defined");
     }
     for (int p = 1; p < SONGC_MAX_PATTERNS; ++p) {
         const SourcePattern &pat = s.patterns[p];
         if (!pat.defined) continue;
         for (const PatternRow &row : pat.rows)
             if (row.sequence && !s.sequences[row.sequence].defined)
-                fail(pat.place.file, pat.place.line, "pattern " + std::to_string(p) + " starts sequence " + std::to_string(row.sequence) + ", which is not defined");
+                fail(pat.place.file, pat.place.line,
+                     "pattern " + std::to_string(p) + " starts sequence " + std::to_string(row.sequence) +
+                         ", which is not defined");
     }
     for (int q = 1; q < SONG_SEQUENCE_COUNT; ++q) {
         const SourceSequence &seq = s.sequences[q];
         if (!seq.defined) continue;
         if (seq.steps.empty()) fail(seq.place.file, seq.place.line, "sequence " + std::to_string(q) + " has no steps");
         if (seq.loop_step >= int(seq.steps.size()))
-            fail(seq.place.file, seq.place.line, "sequence " + std::to_string(q) + " loops to step " + std::to_string(seq.loop_step) + " of " + std::to_string(seq.steps.size()));
+            fail(seq.place.file, seq.place.line,
+                 "sequence " + std::to_string(q) + " loops to step " + std::to_string(seq.loop_step) + " of " +
+                     std::to_string(seq.steps.size()));
         for (size_t i = 0; i < seq.steps.size(); ++i) {
             const int ins = seq.steps[i].instrument;
             if (ins && !s.instruments[ins].defined)
@@ -390,7 +416,8 @@ void song_check(const SongSource &s)
         const SourceInstrument &ins = s.instruments[i];
         if (!ins.defined) continue;
         if (ins.def.type == INSTRUMENT_FM && ins.op_count != 4)
-            fail(ins.place.file, ins.place.line, "fm instrument " + std::to_string(i) + " has " + std::to_string(ins.op_count) + " operators, needs 4");
+            fail(ins.place.file, ins.place.line,
+                 "fm instrument " + std::to_string(i) + " has " + std::to_string(ins.op_count) + " operators, needs 4");
         if (ins.def.type == INSTRUMENT_SAMPLE) {
             const SampleRecipe *found = nullptr;
             for (const SampleRecipe &rec : s.recipes)
@@ -398,8 +425,10 @@ void song_check(const SongSource &s)
             if (!found) fail(ins.place.file, ins.place.line, "sample '" + ins.sample + "' is not defined");
             sample_frames += found->length;
             if (sample_frames > SONGC_MAX_TOTAL_SAMPLE_FRAMES)
-                fail(ins.place.file, ins.place.line, "the samples up to instrument " + std::to_string(i) + " add up to " + std::to_string(sample_frames) +
-                     " frames, more than the " + std::to_string(SONGC_MAX_TOTAL_SAMPLE_FRAMES) + " a song may hold");
+                fail(ins.place.file, ins.place.line,
+                     "the samples up to instrument " + std::to_string(i) + " add up to " +
+                         std::to_string(sample_frames) + " frames, more than the " +
+                         std::to_string(SONGC_MAX_TOTAL_SAMPLE_FRAMES) + " a song may hold");
         }
     }
     for (const SampleRecipe &rec : s.recipes) song_check_recipe(rec);
