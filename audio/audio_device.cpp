@@ -32,6 +32,7 @@
 
 #include <SDL.h>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -42,22 +43,22 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/capture.h"
+#include "audio/heard_clock.h"
 #include "audio/sequencer.h"
 #include "audio/voices.h"
-#include "audio/capture.h"
 
 static SongPosition published = {};
 static SDL_sem *position_lock = nullptr;
 static uint32_t first_ticks = 0;
-// Every published position by block count (the heard clock looks back), and
-// the lag from start_ticks to hearing the song's first frame; both under
-// position_lock.
-static SongPosition history[AUDIO_HISTORY_BLOCKS];
-static double heard_lag_sec = 0.0;
+// What is being heard when (heard_clock.h); under position_lock.
+static HeardClockState heard = {};
 // Set by whoever renders before each block: how long the block's first frame
 // takes to be heard from the moment it is rendered (the device's lag and the
-// frames handed out before it in the same callback).
+// frames handed out before it in the same callback), and whether it goes to
+// the device at all.
 static double block_lead_sec = 0.0;
+static bool block_for_device = false;
 // Estimated once the device is open (live play only).
 static double device_lag_sec = 0.0;
 static double user_offset_sec = 0.0;
@@ -92,6 +93,15 @@ static uint32_t last_check_ms = 0, running_since_ms = 0;
 static uint32_t lost_after_ms = AUDIO_LOST_MS;
 static int64_t lost_base_blocks = 0; // blocks rendered by then
 
+// The device as it was opened, so that it can be opened again the same way
+// after its server went away (main thread only).
+static SDL_AudioSpec device_want = {};
+static bool device_open = false;
+static char device_driver[32] = "";
+// A driver that plays nothing (SDL's silent ones): nothing to say about it.
+static bool device_quiet = false;
+static uint32_t last_reopen_ms = 0;
+
 static uint32_t sdl_ticks() { return SDL_GetTicks(); }
 uint32_t (*audio_tick_source)() = sdl_ticks;
 
@@ -108,9 +118,9 @@ void audio_prepare_clock()
     block_given = AUDIO_BUFFER_FRAMES;
     blocks_rendered = 0;
     sound_lost = false;
-    for (SongPosition &p : history) p = published;
-    heard_lag_sec = 0.0;
+    heard_clock_reset(&heard, published);
     block_lead_sec = 0.0;
+    block_for_device = false;
     SDL_SemPost(position_lock);
 }
 
@@ -176,20 +186,6 @@ int32_t parse_av_offset_ms(const char *text)
     return int32_t(v);
 }
 
-// No device could be opened. People playing the show on a machine without
-// sound would rather watch it silent than not at all (tools/play.sh asks for
-// that); capture modes and the plain program keep the hard failure.
-static bool open_silent_device(SDL_AudioSpec *want, SDL_AudioSpec *got)
-{
-    const char *fallback = getenv("QUILL_SILENT_FALLBACK");
-    if (!fallback || strcmp(fallback, "1") != 0) return false;
-    fprintf(stderr, "quillmora: no sound device was found (%s); playing without sound\n", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    SDL_InitSubSystem(SDL_INIT_AUDIO);
-    return SDL_OpenAudio(want, got) == 0;
-}
-
 // The ids of this process's threads, at most DRAW_THREADS_MAX of them.
 static int32_t list_threads(int32_t *tids)
 {
@@ -218,19 +214,91 @@ static void make_nicer(const int32_t *tids, int32_t count)
     }
 }
 
+// Opens the device with the spec asked for at start-up; false (the device
+// closed again) when it cannot be opened or gives another format. Sets what
+// the show needs to know of it.
+static bool open_device(SDL_AudioSpec *got)
+{
+    SDL_AudioSpec want = device_want;
+    if (SDL_OpenAudio(&want, got) < 0) return false;
+    if (got->freq != AUDIO_RATE_HZ || got->format != AUDIO_S16LSB || got->channels != 2) return true;
+    device_open = true;
+    SDL_AudioDriverName(device_driver, sizeof device_driver);
+    // The silent drivers play nothing, so there is no sound to lose.
+    device_quiet = strcmp(device_driver, "dummy") == 0 || strcmp(device_driver, "disk") == 0;
+    device_lag_sec = device_lag_frames(device_driver, got->samples, pipewire_running()) / double(AUDIO_RATE_HZ);
+    const uint32_t period_ms = uint32_t(int64_t(got->samples) * 1000 / AUDIO_RATE_HZ);
+    lost_after_ms = AUDIO_LOST_CALLBACKS * period_ms > AUDIO_LOST_MS ? AUDIO_LOST_CALLBACKS * period_ms : AUDIO_LOST_MS;
+    return true;
+}
+
+// No device could be opened. People playing the show on a machine without
+// sound would rather watch it silent than not at all (tools/play.sh asks for
+// that); capture modes and the plain program keep the hard failure.
+static bool open_silent_device(SDL_AudioSpec *got)
+{
+    const char *fallback = getenv("QUILL_SILENT_FALLBACK");
+    if (!fallback || strcmp(fallback, "1") != 0) return false;
+    fprintf(stderr, "quillmora: no sound device was found (%s); playing without sound\n", SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
+    return open_device(got);
+}
+
+// SDL 1.2 on SDL2 says its device plays on after the device's server went
+// away: SDL2 goes on calling back at the device's pace into nothing, to keep
+// time. SDL2 itself, loaded beside it, knows: the device it opened for
+// SDL_OpenAudio (its device 1) reports that it stopped. Asked only once it
+// has been seen playing, so that another numbering is never taken for a loss.
+using Sdl2DeviceStatus = int (*)(uint32_t);
+static Sdl2DeviceStatus sdl2_device_status = nullptr;
+static bool sdl2_seen_playing = false;
+
+static void find_sdl2()
+{
+    if (SDL_Linked_Version()->patch < SDL_ON_SDL2_FIRST_PATCH) return;
+    void *sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_NOLOAD | RTLD_LAZY);
+    if (sdl2) sdl2_device_status = reinterpret_cast<Sdl2DeviceStatus>(dlsym(sdl2, "SDL_GetAudioDeviceStatus"));
+}
+
+// Threads started since `before` was listed (the sound's, when the device
+// is opened again by the main thread, whose niceness they inherit) are put
+// back at the niceness the sound had. Only root may lower a niceness; for
+// others they stay where they are.
+static void give_way_to_new_threads(const int32_t *before, int32_t before_count)
+{
+    int32_t now[DRAW_THREADS_MAX];
+    const int32_t count = list_threads(now);
+    errno = 0;
+    const int base = getpriority(PRIO_PROCESS, 0) - DRAW_NICENESS;
+    if (errno != 0) return;
+    for (int32_t i = 0; i < count; ++i) {
+        bool old = false;
+        for (int32_t j = 0; j < before_count; ++j) old = old || before[j] == now[i];
+        if (!old) setpriority(PRIO_PROCESS, id_t(now[i]), base);
+    }
+}
+
 void audio_init()
 {
+    sequencer_load_song(quill_song_image);
+    audio_prepare_clock();
+    // The captures render the song themselves and play nothing: no device.
+    if (capture_mode != CAPTURE_NONE) return;
     int32_t drawing_threads[DRAW_THREADS_MAX];
     const int32_t drawing_count = list_threads(drawing_threads);
     SDL_Init(SDL_INIT_AUDIO);
-    SDL_AudioSpec want = {}, got = {};
-    want.freq = AUDIO_RATE_HZ;
-    want.format = AUDIO_S16LSB;
-    want.channels = 2;
-    want.samples = uint16_t(audio_device_request_frames(SDL_Linked_Version()->patch >= SDL_ON_SDL2_FIRST_PATCH));
-    want.callback = render_audio;
-    if (SDL_OpenAudio(&want, &got) < 0 && !open_silent_device(&want, &got)) {
-        fprintf(stderr, "OpenAudio failed, %s", SDL_GetError());
+    device_want = SDL_AudioSpec{};
+    device_want.freq = AUDIO_RATE_HZ;
+    device_want.format = AUDIO_S16LSB;
+    device_want.channels = 2;
+    device_want.samples =
+        uint16_t(audio_device_request_frames(SDL_Linked_Version()->patch >= SDL_ON_SDL2_FIRST_PATCH));
+    device_want.callback = render_audio;
+    SDL_AudioSpec got = {};
+    if (!open_device(&got) && !open_silent_device(&got)) {
+        fprintf(stderr, "OpenAudio failed, %s\n", SDL_GetError());
         exit(1);
     }
     if (got.freq != AUDIO_RATE_HZ) {
@@ -244,18 +312,9 @@ void audio_init()
                 int(got.channels));
         exit(1);
     }
-    sequencer_load_song(quill_song_image);
-    audio_prepare_clock();
-    if (capture_mode == CAPTURE_NONE) {
-        make_nicer(drawing_threads, drawing_count);
-        char driver[32] = "";
-        SDL_AudioDriverName(driver, sizeof driver);
-        device_lag_sec = device_lag_frames(driver, got.samples, pipewire_running()) / double(AUDIO_RATE_HZ);
-        const uint32_t period_ms = uint32_t(int64_t(got.samples) * 1000 / AUDIO_RATE_HZ);
-        lost_after_ms =
-            AUDIO_LOST_CALLBACKS * period_ms > AUDIO_LOST_MS ? AUDIO_LOST_CALLBACKS * period_ms : AUDIO_LOST_MS;
-        user_offset_sec = parse_av_offset_ms(getenv("QUILL_AV_OFFSET_MS")) * 0.001;
-    }
+    make_nicer(drawing_threads, drawing_count);
+    find_sdl2();
+    user_offset_sec = parse_av_offset_ms(getenv("QUILL_AV_OFFSET_MS")) * 0.001;
 }
 
 void audio_start(int32_t first_order)
@@ -267,7 +326,7 @@ void audio_start(int32_t first_order)
     SDL_LockAudio();
     sequencer_start(first_order);
     SDL_UnlockAudio();
-    if (capture_mode == CAPTURE_NONE) {
+    if (device_open) {
         last_take_ms = SDL_GetTicks();
         device_started = false;
         SDL_PauseAudio(0);
@@ -299,13 +358,10 @@ void render_song_block(int16_t *out)
     published.playing = song.playing;
     published.beat_level = sequencer.beat_accent * 0.001;
     const uint32_t now = audio_tick_source();
-    if (first_ticks == 0) {
-        first_ticks = now;
-        heard_lag_sec = block_lead_sec + user_offset_sec;
-    }
+    if (first_ticks == 0) first_ticks = now;
     published.start_ticks = first_ticks;
     ++published.buffer_count;
-    history[published.buffer_count % AUDIO_HISTORY_BLOCKS] = published;
+    heard_clock_block(&heard, published, now, block_lead_sec + user_offset_sec, block_for_device);
     SDL_SemPost(position_lock);
 }
 
@@ -325,6 +381,7 @@ void render_audio(void *, uint8_t *stream, int len)
     for (int frames = len / 4; frames > 0;) {
         if (block_given == AUDIO_BUFFER_FRAMES) {
             block_lead_sec = device_lag_sec + double(len / 4 - frames) / AUDIO_RATE_HZ;
+            block_for_device = true;
             render_song_block(block);
             block_given = 0;
         }
@@ -338,13 +395,67 @@ void render_audio(void *, uint8_t *stream, int len)
     memset(stream + len / 4 * 4, 0, size_t(len % 4));
 }
 
+// Holds the heard clock back to what has been rendered (heard_clock.h).
+static void follow_heard_clock(uint32_t now)
+{
+    if (SDL_SemWait(position_lock) != 0) return;
+    heard_clock_follow(&heard, now);
+    SDL_SemPost(position_lock);
+}
+
+// The device gave up (its server went away): SDL says it stopped, though
+// nobody paused it. Its thread has ended or is ending, or goes on calling
+// back into nothing, so it is closed, to be opened afresh later.
+static bool device_gave_up()
+{
+    if (!device_open) return false;
+    if (SDL_GetAudioStatus() == SDL_AUDIO_STOPPED) return true;
+    if (!sdl2_device_status) return false;
+    const bool playing = sdl2_device_status(1) == SDL_AUDIO_PLAYING;
+    sdl2_seen_playing = sdl2_seen_playing || playing;
+    return sdl2_seen_playing && !playing;
+}
+
+static void close_device()
+{
+    SDL_CloseAudio();
+    device_open = false;
+    sdl2_seen_playing = false;
+}
+
+// Opens the device again, through the driver it had, every AUDIO_REOPEN_MS
+// while the sound is lost and the device is closed. The new device calls
+// back where the main thread has got to and says that the sound is back.
+static void try_reopen(uint32_t now)
+{
+    if (device_open || now - last_reopen_ms < AUDIO_REOPEN_MS) return;
+    last_reopen_ms = now;
+    int32_t before[DRAW_THREADS_MAX];
+    const int32_t before_count = list_threads(before);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    setenv("SDL_AUDIODRIVER", device_driver, 1);
+    SDL_AudioSpec got = {};
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || !open_device(&got)) return;
+    if (!device_open) { // another format than before: not this show's device
+        SDL_CloseAudio();
+        return;
+    }
+    give_way_to_new_threads(before, before_count);
+    // A new stream may take a while to start, as at the show's start.
+    last_take_ms = now;
+    device_started = false;
+    SDL_PauseAudio(0);
+}
+
 void audio_keep_time()
 {
     if (capture_mode != CAPTURE_NONE) return;
-    if (sound_back.exchange(false, std::memory_order_relaxed)) fprintf(stderr, "quillmora: the sound is back\n");
+    if (sound_back.exchange(false, std::memory_order_relaxed) && !device_quiet)
+        fprintf(stderr, "quillmora: the sound is back\n");
     const uint32_t now = SDL_GetTicks();
     if (now - last_check_ms > AUDIO_STALL_MS) running_since_ms = now;
     last_check_ms = now;
+    follow_heard_clock(audio_tick_source());
     if (!sound_lost) {
         // The device's silence, counted from its last take or from when this
         // thread last started running again, whichever is later. Signed: a
@@ -354,12 +465,14 @@ void audio_keep_time()
             return int32_t(now - (int32_t(running_since_ms - last) > 0 ? running_since_ms : last));
         };
         const uint32_t limit = device_started.load(std::memory_order_relaxed) ? lost_after_ms : AUDIO_START_GRACE_MS;
-        if (silent_ms() < int32_t(limit)) return;
+        const bool gave_up = device_gave_up();
+        if (!gave_up && silent_ms() < int32_t(limit)) return;
         SongPosition pos = {};
         read_position(&pos);
         if (pos.playing == 0) return; // the song is over; the loop ends now
+        if (gave_up) close_device();
         SDL_LockAudio();
-        if (silent_ms() < int32_t(limit)) {
+        if (device_open && silent_ms() < int32_t(limit)) {
             SDL_UnlockAudio(); // a callback came after all
             return;
         }
@@ -370,15 +483,21 @@ void audio_keep_time()
         lost_base_ms =
             device_started.load(std::memory_order_relaxed) ? last_take_ms.load(std::memory_order_relaxed) : now;
         lost_base_blocks = blocks_rendered;
+        last_reopen_ms = now;
         SDL_UnlockAudio();
-        fprintf(stderr, "quillmora: the sound stopped (the sound device takes no more); the show goes on without it\n");
+        if (!device_quiet)
+            fprintf(stderr,
+                    "quillmora: the sound stopped (the sound device takes no more); the show goes on without it\n");
     }
+    if (device_gave_up()) close_device();
+    try_reopen(now);
     // The blocks the device would have taken by now.
     static int16_t discard[AUDIO_BUFFER_FRAMES * 2];
     const int64_t due = lost_base_blocks +
                         int64_t(uint32_t(now - lost_base_ms)) * AUDIO_RATE_HZ / (int64_t(AUDIO_BUFFER_FRAMES) * 1000);
     SDL_LockAudio();
     block_lead_sec = 0.0; // nothing is heard: the song is where the wall clock is
+    block_for_device = false;
     while (sound_lost && blocks_rendered < due) render_song_block(discard);
     SDL_UnlockAudio();
 }
@@ -408,7 +527,7 @@ HeardClock read_heard_clock()
 {
     HeardClock c = {0, 0.0};
     if (SDL_SemWait(position_lock) != 0) return c;
-    c = {published.start_ticks, heard_lag_sec};
+    c = {heard.start_ticks, heard.lag_sec};
     SDL_SemPost(position_lock);
     return c;
 }
@@ -416,17 +535,11 @@ HeardClock read_heard_clock()
 bool read_heard_position(uint32_t now, SongPosition *dest)
 {
     if (SDL_SemWait(position_lock) != 0) return false;
-    bool heard = false;
-    if (published.start_ticks == 0) {
-        *dest = published;
-    } else {
-        const double heard_sec = int32_t(now - published.start_ticks) * 0.001 - heard_lag_sec;
-        heard = heard_sec >= 0.0;
-        if (heard) *dest = heard_position(history, published.buffer_count, heard_sec);
-        else *dest = published;
-    }
+    const double heard_sec = heard_clock_seconds(heard, now);
+    const bool is_heard = heard.start_ticks != 0 && heard_sec >= 0.0;
+    *dest = is_heard ? heard_position(heard.history, heard.count, heard_sec) : published;
     SDL_SemPost(position_lock);
-    return heard;
+    return is_heard;
 }
 
 void seek_back()
@@ -447,17 +560,21 @@ int capture_audio_buffer()
 {
     int16_t buffer[AUDIO_BUFFER_FRAMES * 2];
     render_song_block(buffer);
-    if (capture_mode == CAPTURE_SOUND) return write_fully(CAPTURE_FD, buffer, AUDIO_BUFFER_BYTES);
+    if (capture_mode != CAPTURE_SOUND) return 0;
+    if (write_fully(CAPTURE_FD, buffer, AUDIO_BUFFER_BYTES) != 0) return -1;
+    ++capture_written;
     return 0;
 }
 
 void audio_shutdown()
 {
-    if (capture_mode == CAPTURE_NONE) SDL_PauseAudio(1);
-    // Pausing only sets a flag: a callback already running goes on using
-    // position_lock. Closing the device waits for it to return, so the lock
-    // is destroyed only when nothing can use it any more.
-    SDL_CloseAudio();
+    if (device_open) {
+        SDL_PauseAudio(1);
+        // Pausing only sets a flag: a callback already running goes on using
+        // position_lock. Closing the device waits for it to return, so the
+        // lock is destroyed only when nothing can use it any more.
+        close_device();
+    }
     SDL_DestroySemaphore(position_lock);
     position_lock = nullptr;
     SDL_Quit();

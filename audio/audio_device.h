@@ -57,13 +57,14 @@ struct SongPosition {
     int32_t buffer_count; // buffers published so far (pre-roll not counted)
 };
 
-// Opens the device and prepares the song; exits with status 1 and a message
-// when it cannot be opened or does not give 44100 Hz signed 16-bit stereo
-// (any buffer size). With QUILL_SILENT_FALLBACK set to 1 in the environment,
-// a device that cannot be opened is reported and SDL's silent driver is used
-// instead, so that the show plays without sound.
+// Prepares the song and, in normal play, opens the device; exits with status
+// 1 and a message when it cannot be opened or does not give 44100 Hz signed
+// 16-bit stereo (any buffer size). With QUILL_SILENT_FALLBACK set to 1 in the
+// environment, a device that cannot be opened is reported and SDL's silent
+// driver is used instead, so that the show plays without sound. The capture
+// modes open no device: they render the song themselves.
 void audio_init();
-// Starts the sequencer at first_order; unpauses the device unless capturing.
+// Starts the sequencer at first_order; unpauses the device if one is open.
 void audio_start(int32_t first_order);
 // SDL's callback: fills len bytes of 16-bit stereo from the current block,
 // rendering blocks as they run out. A call for exactly one block's bytes, on
@@ -77,11 +78,13 @@ void render_song_block(int16_t *out);
 // Copies the published record; on a failed lock the destination is left as it was.
 void read_position(SongPosition *dest);
 
-// The clock of what is heard, for live play. A block is published when it is
-// rendered, and reaches the ear later: after the frames handed out before it
-// in the same callback, what the device and its server hold, and whatever a
-// user adds for a television or headset (QUILL_AV_OFFSET_MS). The first real
-// block's start is heard `lag` seconds after start_ticks.
+// The clock of what is heard, for live play (audio/heard_clock.h). A block
+// is published when it is rendered, and reaches the ear later: after the
+// frames handed out before it in the same callback, what the device and its
+// server hold, and whatever a user adds for a television or headset
+// (QUILL_AV_OFFSET_MS). The song's first frame is heard `lag` seconds after
+// start_ticks, were the sound continuous since: after a stall, a stop or a
+// device that ran dry the lag grows by as long as the sound stood still.
 struct HeardClock {
     uint32_t start_ticks; // as published; 0 until the first real block
     double lag_sec;       // from start_ticks to hearing the song's first frame
@@ -124,7 +127,13 @@ int capture_audio_buffer();
 // stopped, and from then on renders and discards the song's blocks itself at
 // the pace of the wall clock, so that the position advances as it would have
 // with sound. Should the device take sound again, it plays on from there and
-// this says that the sound is back. Only time in which the calling thread
+// this says that the sound is back. A device that gave up (SDL reports it
+// stopped: its server went away) is closed at once and opened again through
+// the same driver every AUDIO_REOPEN_MS, quietly, until it opens. Nothing is
+// said about a silent driver (SDL's dummy and disk), which plays nothing. It
+// also holds the heard clock back to what has been rendered (heard_clock.h),
+// so that after a stall the picture does not run ahead of the sound. Only
+// time in which the calling thread
 // itself ran counts: after it stood still for more than AUDIO_STALL_MS (the
 // whole machine paused, a virtual machine not scheduled), the device's
 // silence is counted from the moment it runs again.
@@ -133,12 +142,15 @@ inline constexpr uint32_t AUDIO_LOST_MS = 500;
 inline constexpr uint32_t AUDIO_STALL_MS = 250;
 inline constexpr uint32_t AUDIO_LOST_CALLBACKS = 4;
 inline constexpr uint32_t AUDIO_START_GRACE_MS = 5000;
+// While the sound is lost and its device has given up (its server went
+// away), the device is opened again this often, through the same driver.
+inline constexpr uint32_t AUDIO_REOPEN_MS = 2000;
 // In normal play audio_init makes the threads that exist before the device
 // opens (ours and the GL driver's) this much nicer than the threads SDL
 // starts for the sound, so that drawing never keeps the sound waiting.
 inline constexpr int DRAW_NICENESS = 10;
 inline constexpr int32_t DRAW_THREADS_MAX = 64;
-// Pauses the device unless capturing, closes it (waiting for a callback that
+// Pauses and closes the device if one is open (waiting for a callback that
 // is running), then destroys the lock and shuts SDL down.
 void audio_shutdown();
 

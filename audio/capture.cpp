@@ -6,6 +6,7 @@
 #include <cerrno>
 
 uint8_t capture_mode = CAPTURE_NONE;
+int64_t capture_written = 0;
 
 int write_fully(int fd, const void *data, long n)
 {

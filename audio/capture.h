@@ -18,6 +18,9 @@ enum CaptureMode : uint8_t { CAPTURE_NONE = 0, CAPTURE_SOUND = 1, CAPTURE_FRAMES
 
 // CAPTURE_NONE at program start.
 extern uint8_t capture_mode;
+// What has been written to descriptor 7: frames in frame capture, blocks of
+// sound (the pre-roll's among them) in sound capture.
+extern int64_t capture_written;
 
 // Writes all n bytes to fd, retrying partial writes and EINTR.
 // Returns 0, or -1 with errno set when the descriptor fails for good (EPIPE:

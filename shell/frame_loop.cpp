@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,12 +20,11 @@ static bool running = true;
 static uint8_t frame_pixels[SCREEN_FRAME_BYTES];
 
 // The frame log (QUILL_FRAME_LOG=FILE): one line per presented frame, taken
-// just after the swap, for measuring how the show runs live. stdio writes it
-// through a buffer of our own, so a frame costs a formatted line and, now
-// and then, one write.
+// just after the swap, for measuring how the show runs live. Each line goes
+// out as its frame is presented (one write a frame), so a script can follow
+// the show while it plays.
 static FILE *frame_log = nullptr;
-static char frame_log_buffer[1 << 16];
-static bool frame_log_started = false;
+static char frame_log_buffer[256];
 
 static void open_frame_log()
 {
@@ -35,24 +35,18 @@ static void open_frame_log()
         fprintf(stderr, "quillmora: cannot write the frame log %s: %s\n", path, strerror(errno));
         return;
     }
-    setvbuf(frame_log, frame_log_buffer, _IOFBF, sizeof frame_log_buffer);
-    frame_log_started = false;
+    setvbuf(frame_log, frame_log_buffer, _IOLBF, sizeof frame_log_buffer);
     fprintf(frame_log, "# seconds order row scene\n");
 }
 
+// The song seconds heard as the frame is presented, by the heard clock as it
+// stands now (it moves after a stall), and the position the frame drew.
 static void log_frame(const SongPosition &pos, SceneId scene)
 {
-    // The heard clock is fixed once the song has started: read it once, so
-    // that the log takes the sound's lock no more than the frame does.
-    static HeardClock heard = {0, 0.0};
-    if (heard.start_ticks == 0) heard = read_heard_clock();
+    const HeardClock heard = read_heard_clock();
     const SongClock clock = song_clock_from(pos);
     const double seconds = int32_t(SDL_GetTicks() - heard.start_ticks) * 0.001 - heard.lag_sec;
     fprintf(frame_log, "%.3f %d %d %s\n", seconds, clock.ch, clock.a, scene_name(scene));
-    // The first line goes out at once: it tells a watcher that the song has
-    // begun.
-    if (!frame_log_started) fflush(frame_log);
-    frame_log_started = true;
 }
 
 static void close_frame_log()
@@ -67,6 +61,46 @@ static void print_knobs()
     fprintf(stderr, "Knobs:");
     for (double k : knobs.knob) fprintf(stderr, " %f", k);
     fprintf(stderr, "\n");
+}
+
+// The stop signals (see shell.h). The handler only notes the signal; the
+// frame loop and start-up look at it.
+static volatile sig_atomic_t stop_signal = 0;
+
+static void on_stop_signal(int sig)
+{
+    if (stop_signal != 0) {
+        signal(sig, SIG_DFL);
+        raise(sig);
+        return;
+    }
+    stop_signal = sig;
+}
+
+void catch_stop_signals()
+{
+    static constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM};
+    for (int sig : STOP_SIGNALS) {
+        struct sigaction sa = {};
+        sigaction(sig, nullptr, &sa);
+        if (sa.sa_handler == SIG_IGN) continue; // started in the background by a shell: stays ignored
+        sa = {};
+        sa.sa_handler = on_stop_signal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+int stop_signal_number() { return stop_signal; }
+
+int report_capture_cut_short()
+{
+    const int sig = stop_signal;
+    const char *what = capture_mode == CAPTURE_FRAMES ? "frames" : "buffers of sound";
+    const char *by = sig == SIGINT ? "an interrupt (SIGINT)" : sig == SIGTERM ? "SIGTERM" : "the viewer";
+    fprintf(stderr, "quillmora: the capture was stopped by %s before the song's end: %lld %s written\n", by,
+            (long long)capture_written, what);
+    return sig != 0 ? 128 + sig : CAPTURE_CUT_SHORT_STATUS;
 }
 
 static void handle_key(const SDL_keysym &key)
@@ -172,10 +206,11 @@ void warm_up_scenes()
     knobs = saved;
 }
 
-void frame_loop()
+bool frame_loop()
 {
     SongPosition pos = {};
     running = true;
+    bool song_ended = false;
     open_frame_log();
     uint32_t last_start = SDL_GetTicks(), target = last_start;
     SceneId scene = SCENE_TITLE;
@@ -199,17 +234,20 @@ void frame_loop()
             last_start = start;
             read_live_position(start, scene, &target, &pos);
         }
-        if (pos.playing == 0) running = false;
+        if (pos.playing == 0) running = false, song_ended = true;
+        if (stop_signal != 0) running = false;
 
         scene = timeline_frame(pos);
 
         if (capture_mode == CAPTURE_FRAMES) {
             glReadPixels(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, frame_pixels);
             if (write_fully(CAPTURE_FD, frame_pixels, SCREEN_FRAME_BYTES) != 0) capture_write_failed(errno);
+            ++capture_written;
         }
         SDL_GL_SwapBuffers();
         if (frame_log) log_frame(pos, scene);
         if (!running) break;
     }
     close_frame_log();
+    return song_ended;
 }

@@ -25,9 +25,10 @@ int main(int argc, char **argv)
     if (cl.help) return print_usage();
     if (cl.version) return print_version();
 
+    catch_stop_signals();
     startup_video(argc, argv, SCREEN_WIDTH, SCREEN_HEIGHT);
     precalculate(scene_precalc);
-    if (capture_mode == CAPTURE_NONE) {
+    if (capture_mode == CAPTURE_NONE && stop_signal_number() == 0) {
         // The title at rest again after the warm-up, so that the show's first
         // frame follows what it follows in the captures.
         warm_up_scenes();
@@ -45,7 +46,7 @@ int main(int argc, char **argv)
     // Live, the show starts when the song's first frame is heard, which is
     // the device's lag after it was rendered.
     SongPosition pos = {};
-    for (bool started = false; !started;) {
+    for (bool started = false; !started && stop_signal_number() == 0;) {
         if (capture_mode != CAPTURE_NONE && capture_audio_buffer() != 0) capture_write_failed(errno);
         audio_keep_time();
         if (capture_mode != CAPTURE_NONE) {
@@ -56,7 +57,8 @@ int main(int argc, char **argv)
         }
     }
 
-    frame_loop();
+    const bool song_ended = frame_loop();
     audio_shutdown();
+    if (capture_mode != CAPTURE_NONE && !song_ended) return report_capture_cut_short();
     return 0;
 }

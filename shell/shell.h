@@ -32,8 +32,24 @@ int print_version();
 // Opens the window (exits with status 1 and a message on failure) and sets
 // up the screen's resources (screen_init).
 void startup_video(int argc, char **argv, int32_t width, int32_t height);
-// Runs until Escape, q, a window-close event or the end of the song.
-void frame_loop();
+// Runs until Escape, q, a window-close event, a stop signal (below) or the
+// end of the song. Returns true when it ended with the song.
+bool frame_loop();
+
+// SIGINT and SIGTERM ask the show to stop as a quit key does: the frame
+// loop ends after the frame it is drawing, and start-up stops waiting. A
+// second one while the first is pending ends the program at once, as the
+// signal would have. Installed before SDL starts, so that SDL keeps these
+// handlers instead of its own.
+void catch_stop_signals();
+// The signal that asked the show to stop, 0 if none has.
+int stop_signal_number();
+// A capture that ended before the song did is no whole show: says so on
+// standard error, with how much was written, and returns the exit status:
+// 128 + the signal's number when a signal stopped it, else
+// CAPTURE_CUT_SHORT_STATUS (a quit key or the window closed).
+inline constexpr int CAPTURE_CUT_SHORT_STATUS = 3;
+int report_capture_cut_short();
 // Live play only, after the precalculation: draws two frames of every scene
 // into the back buffer, so that what the GL builds on a scene's first use is
 // built before the show, and keeps the second frame's length as that scene's

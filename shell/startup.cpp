@@ -29,10 +29,8 @@ CommandLine parse_command_line(int argc, char **argv)
 
 // Capture modes stream to descriptor 7, which whoever starts the program must
 // open for writing. A missing or read-only descriptor would render four and a
-// half minutes into nothing, so it is refused before the window opens. The
-// modes never play sound, so they use SDL's silent driver unless one was
-// chosen, and a reader that goes away must not kill the program with SIGPIPE
-// mid-frame.
+// half minutes into nothing, so it is refused before the window opens. A
+// reader that goes away must not kill the program with SIGPIPE mid-frame.
 static void prepare_capture(uint8_t mode)
 {
     if (mode == CAPTURE_NONE) return;
@@ -42,7 +40,6 @@ static void prepare_capture(uint8_t mode)
                 mode == CAPTURE_SOUND ? "-ds" : "-dg");
         exit(1);
     }
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
     signal(SIGPIPE, SIG_IGN);
 }
 
@@ -94,6 +91,22 @@ static bool open_window(int32_t width, int32_t height, bool windowed)
     return SDL_SetVideoMode(width, height, 0, SDL_OPENGL) != nullptr;
 }
 
+// The show's colours are 8 bits a channel. A display of fewer (a 16-bit X
+// server) rounds them, and a frame capture records the rounded colours: the
+// frames differ from a 24-bit display's by several levels. Said once.
+static void warn_unless_24_bit()
+{
+    int red = 0, green = 0, blue = 0;
+    SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &red);
+    SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &green);
+    SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &blue);
+    if (red == 8 && green == 8 && blue == 8) return;
+    fprintf(stderr,
+            "quillmora: the display gives %d-%d-%d bits of colour, not 8-8-8: the picture%s differs from a "
+            "24-bit display's\n",
+            red, green, blue, capture_mode == CAPTURE_FRAMES ? " (and so its capture)" : "");
+}
+
 void startup_video(int argc, char **argv, int32_t width, int32_t height)
 {
     const CommandLine cl = parse_command_line(argc, argv);
@@ -102,7 +115,7 @@ void startup_video(int argc, char **argv, int32_t width, int32_t height)
     prepare_capture(capture_mode);
 
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
-        fprintf(stderr, "SDL_Init failed\n");
+        fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
         exit(1);
     }
     atexit(SDL_Quit);
@@ -121,5 +134,6 @@ void startup_video(int argc, char **argv, int32_t width, int32_t height)
     }
     SDL_ShowCursor(0);
     SDL_WM_SetCaption(WINDOW_CAPTION, WINDOW_CAPTION);
+    warn_unless_24_bit();
     screen_init(width, height);
 }

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "audio/audio_device.h"
@@ -71,17 +72,30 @@ void read_times(const char *path, std::vector<double> *first, std::vector<long> 
 }
 
 // The song frame at which each order starts to be heard, from the sequencer
-// itself: the frame whose row step loads it.
-std::vector<long> order_start_frames(int32_t orders)
+// itself: the frame whose row step loads it; and the song's samples that far
+// and a little further, to find them in the recording.
+struct SongStart {
+    std::vector<long> order_frame;
+    std::vector<int16_t> samples;
+};
+
+// Frames of the song compared to find an order's start in the recording.
+constexpr long ANCHOR_FRAMES = 1024;
+
+SongStart order_start_frames(int32_t orders)
 {
     sequencer_load_song(quill_song_image);
     sequencer_start(0);
-    std::vector<long> start(size_t(orders), -1);
+    SongStart song_start;
+    std::vector<long> &start = song_start.order_frame;
+    start.assign(size_t(orders), -1);
     long frame = 0;
-    while (song.playing && sequencer.next_order <= orders) {
+    while (song.playing && sequencer.next_order <= orders + 1) {
         for (int i = 0; i < AUDIO_BUFFER_FRAMES; ++i, ++frame) {
             const int32_t before = sequencer.next_order;
-            sequencer_render_frame();
+            const StereoSample s = sequencer_render_frame();
+            song_start.samples.push_back(s.left);
+            song_start.samples.push_back(s.right);
             const int32_t heard = sequencer.next_order - 1;
             if (sequencer.next_order != before && heard >= 0 && heard < orders && start[size_t(heard)] < 0)
                 start[size_t(heard)] = frame;
@@ -89,7 +103,19 @@ std::vector<long> order_start_frames(int32_t orders)
         sequencer_end_buffer();
         sequencer_apply_seek();
     }
-    return start;
+    return song_start;
+}
+
+// Where the song's frames from `song_frame` on lie in the recording, looked
+// for from `from` on (the sound may have stood still before, and gone on
+// later); -1 when they are not there.
+long find_in_recording(const SongStart &s, long song_frame, const int16_t *rec, long rec_frames, long from)
+{
+    const int16_t *want = s.samples.data() + 2 * song_frame;
+    if (long(s.samples.size()) / 2 < song_frame + ANCHOR_FRAMES) return -1;
+    for (long i = from < 0 ? 0 : from; i + ANCHOR_FRAMES <= rec_frames; ++i)
+        if (rec[2 * i] == want[0] && std::memcmp(rec + 2 * i, want, size_t(ANCHOR_FRAMES) * 4) == 0) return i;
+    return -1;
 }
 
 } // namespace
@@ -172,13 +198,33 @@ int main(int argc, char **argv)
 
     int32_t last_order = 0; // with no ORDER, the start alone
     for (int a = 7; a < argc; ++a) last_order = std::max(last_order, int32_t(atoi(argv[a])));
-    const std::vector<long> starts = order_start_frames(last_order + 1);
+    const SongStart song_sound = order_start_frames(last_order + 1);
+    const std::vector<long> &starts = song_sound.order_frame;
     int failures = 0, cuts = 0;
     double sum_ms = 0.0;
+    long searched_from = song_frame;
     for (int a = 7; a < argc; ++a) {
         const int32_t order = int32_t(atoi(argv[a]));
         if (order < 1 || starts[size_t(order)] < 0) bad_input("not an order of the song", argv[a]);
-        const double heard = sound_time(song_frame + starts[size_t(order)]);
+        // Where the order's start was heard: found by its samples, so that a
+        // stretch where the sound stood still before it (the program
+        // stopped, the device ran dry) is not counted as song. A silent
+        // stretch matches anywhere, so the samples looked for start at the
+        // first frame after the order's start that differs from it.
+        long from = starts[size_t(order)];
+        const int16_t *song_samples = song_sound.samples.data();
+        while (2 * from + 1 < long(song_sound.samples.size()) &&
+               song_samples[2 * from] == song_samples[2 * starts[size_t(order)]] &&
+               song_samples[2 * from + 1] == song_samples[2 * starts[size_t(order)] + 1])
+            ++from;
+        const long at = find_in_recording(song_sound, from, sound, sound_frames, searched_from);
+        if (at < 0) {
+            printf("FAIL: the sound of order %d's start is not in the recording\n", order);
+            ++failures;
+            continue;
+        }
+        searched_from = at;
+        const double heard = sound_time(at - (from - starts[size_t(order)]));
         long best = -1;
         double best_change = 0.0;
         for (long f = 1; f < frames; ++f) {

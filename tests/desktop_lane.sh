@@ -27,6 +27,12 @@
 #               the SDL scales it: sdl12-compat to full height between black
 #               bars, the classic library at its own size in the middle
 #   --audio-driver NAME   SDL_AUDIODRIVER for the program (default: SDL's choice)
+#   --stall AT:FOR  AT seconds into the song the show is stopped (SIGSTOP) for
+#               FOR seconds (both whole), as a suspended laptop or a stopped job is; ten
+#               seconds after it goes on, the frame log's heard time must lie
+#               within 0.1 s of the row it drew, and with --sync the cuts after
+#               it are measured (the recording has the gap: the gaps are not
+#               judged)
 #
 # Every server, recorder and program the lane starts is stopped whatever
 # happens; runtime folders are private.
@@ -34,13 +40,14 @@ set -uo pipefail
 all_args=("$@")
 build=$(readlink -f "$1") seconds=$2 sdl=$3 sound=$4 display=$5 mode=$6
 shift 6
-sync=0 sync_orders=() busy=0 shot_at= audio_driver=
+sync=0 sync_orders=() busy=0 shot_at= audio_driver= stall=
 while [ $# -gt 0 ]; do
     case $1 in
         --sync) shift; sync=1; sync_orders=("$@"); break ;;
         --busy) busy=1 ;;
         --shot) shot_at=$2; shift ;;
         --audio-driver) audio_driver=$2; shift ;;
+        --stall) stall=$2; shift ;;
         *) echo "desktop_lane.sh: unknown option $1" >&2; exit 2 ;;
     esac
     shift
@@ -256,6 +263,14 @@ else
     # the song still plays, so that all of it is song.
     wait_for_song
     started=$SECONDS
+    if [ -n "$stall" ]; then
+        sleep "${stall%:*}"
+        kill -STOP $show_pid
+        sleep "${stall#*:}"
+        kill -CONT $show_pid
+        resumed=$(date +%s.%N)
+        started=$((started + ${stall#*:}))
+    fi
     while [ $((SECONDS - started)) -lt $((seconds + 1)) ] && kill -0 $show_pid 2>/dev/null; do sleep 0.2; done
     stop_recorders
     kill -TERM $show_pid 2>/dev/null
@@ -284,10 +299,24 @@ if [ $sync -eq 1 ]; then
     ffmpeg -nostdin -loglevel error -copyts -i "$r" -map 0:a -c copy -f s16le "$work/recording-av.raw" \
         -map 0:v -c copy -f rawvideo "$work/video.gray"
 fi
-echo "-- what the server heard, against the export:"
-if [ "$seconds" = whole ]; then min=270; else min=$((seconds - 2)); fi
-"$build/sound_match" "$export_raw" "$work/recording.raw" "$min" | sed 's/^/   /'
-check "the recording follows the export window by window (no gap)" [ "${PIPESTATUS[0]}" -eq 0 ]
+if [ -n "$stall" ]; then
+    # The frame log's line about ten seconds after the show went on: its
+    # heard time against the start of the row it drew (a row lasts 3105
+    # samples; order 0's first is heard 3105 samples into the song), taken
+    # at the row's middle.
+    at=$(awk -v r="$resumed" -v n="$(date +%s.%N)" 'BEGIN { printf "%d", n - r - 10 }')
+    off=$(awk -v back="$at" 'NR > 1 { t[NR] = $1; o[NR] = $2; r[NR] = $3 }
+        END { for (i = NR; i > 1 && t[i] > t[NR] - back; --i); if (i < 2) { print "none"; exit }
+              printf "%.3f", t[i] - ((32 * o[i] + r[i] + 1.5) * 3105) / 44100 }' "$work/frames.log")
+    echo "-- ten seconds after the stall the frame log's heard time is ${off} s from its row"
+    check "after the stall the heard time follows the rows drawn (within 0.1 s)" \
+        awk -v d="$off" 'BEGIN { exit !(d != "none" && d >= -0.1 && d <= 0.1) }'
+else
+    echo "-- what the server heard, against the export:"
+    if [ "$seconds" = whole ]; then min=270; else min=$((seconds - 2)); fi
+    "$build/sound_match" "$export_raw" "$work/recording.raw" "$min" | sed 's/^/   /'
+    check "the recording follows the export window by window (no gap)" [ "${PIPESTATUS[0]}" -eq 0 ]
+fi
 if [ $sync -eq 1 ]; then
     echo "-- picture against sound, one clock:"
     "$build/av_sync" "$work/recording-av.raw" "$work/audio.pts" "$work/video.gray" 80 60 "$work/video.pts" \

@@ -10,7 +10,10 @@
 #     The first half minute (the title and the projector room's first
 #     orders) is recorded and compared. Then the server is killed:
 #     the show must say once that the sound stopped and go on with no pause
-#     of its frames over 2 s; Right arrows hurry it to the song's end, where
+#     of its frames over 2 s. A server started again on the same socket
+#     three seconds later must get the show's sound back: the show says so
+#     once, and what the new server plays is the song. That server is
+#     killed too, and Right arrows hurry the show to the song's end, where
 #     it must stop by itself with status 0. Then the sound paths people meet
 #     without a server: the plain program stops with its message and status
 #     1, and the way tools/play.sh starts it plays silent instead.
@@ -42,12 +45,15 @@ check() { # check "description" command...
 # PulseAudio refuses nothing as root in user mode; it only warns. Its state
 # and socket live in the test's folder, so nothing of the machine's is used.
 export HOME=$work XDG_RUNTIME_DIR=$work PULSE_SERVER=unix:$work/pulse.sock
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-    -L "module-null-sink sink_name=quill rate=44100" \
-    -L "module-native-protocol-unix socket=$work/pulse.sock auth-anonymous=1" >"$work/pulse.log" 2>&1 &
-pulse_pid=$!
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || { cat "$work/pulse.log"; echo "FAIL - PulseAudio did not start"; exit 1; }
+start_pulse() {
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+        -L "module-null-sink sink_name=quill rate=44100" \
+        -L "module-native-protocol-unix socket=$work/pulse.sock auth-anonymous=1" >>"$work/pulse.log" 2>&1 &
+    pulse_pid=$!
+    for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    pactl info >/dev/null 2>&1 || { cat "$work/pulse.log"; echo "FAIL - PulseAudio did not start"; exit 1; }
+}
+start_pulse
 quill_start_xvfb || exit 1
 
 "$soundtrack" --raw -q -o "$work/export.raw" || { echo "FAIL - no soundtrack export"; exit 1; }
@@ -60,6 +66,14 @@ started=$SECONDS
 if [ "$mode" = start ]; then
     # Start-up (about a second) and the pre-roll, then half a minute of the song.
     while [ $((SECONDS - started)) -lt 33 ] && kill -0 $show_pid 2>/dev/null; do sleep 0.5; done
+    kill $rec_pid; wait $rec_pid 2>/dev/null; rec_pid=
+    kill -9 $pulse_pid; wait $pulse_pid 2>/dev/null; pulse_pid=
+    sleep 3
+    start_pulse
+    for _ in $(seq 100); do grep -q 'the sound is back' "$work/err" && break; sleep 0.1; done
+    parec -d quill.monitor --format=s16le --rate=44100 --channels=2 --raw >"$work/again.raw" 2>"$work/parec.err" &
+    rec_pid=$!
+    sleep 2
     kill $rec_pid; wait $rec_pid 2>/dev/null; rec_pid=
     kill -9 $pulse_pid; wait $pulse_pid 2>/dev/null; pulse_pid=
     window=$(xdotool search --sync --onlyvisible --name Quillmora 2>/dev/null | head -n 1)
@@ -98,7 +112,12 @@ last_order=$(tail -n 1 "$work/frames.log" | awk '{ print $2 }')
 check "the frame log reaches the last order (got ${last_order:-none})" [ "${last_order:-0}" -ge 120 ]
 stopped=$(grep -c 'the sound stopped' "$work/err")
 if [ "$mode" = start ]; then
-    check "the lost sound is reported once (got $stopped)" [ "$stopped" -eq 1 ]
+    check "the lost sound is reported once for each server killed (got $stopped)" [ "$stopped" -eq 2 ]
+    back=$(grep -c 'the sound is back' "$work/err")
+    check "the sound coming back is reported once (got $back)" [ "$back" -eq 1 ]
+    echo "-- what the server started again heard:"
+    "$match" --within "$work/export.raw" "$work/again.raw" | sed 's/^/   /'
+    check "the server started again plays the song" [ "${PIPESTATUS[0]}" -eq 0 ]
     longest=$(awk 'NR > 2 && $1 - t > m { m = $1 - t } { t = $1 } END { printf "%.3f", m }' "$work/frames.log")
     check "no pause of the frames over 2 s (longest $longest s)" awk -v m="$longest" 'BEGIN { exit !(m <= 2) }'
 else

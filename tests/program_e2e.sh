@@ -37,7 +37,7 @@ REAL_BUFFERS=$((SONG_END_SAMPLE / 1024 + 1))
 env -u DISPLAY "$BIN" -w >"$WORK/out" 2>"$WORK/err"
 status=$?
 check "no display: exit status 1" [ $status -eq 1 ]
-check "no display: SDL_Init failed, and nothing else" grep -qx 'SDL_Init failed' "$WORK/err"
+check "no display: SDL_Init failed, and why" grep -qxE 'SDL_Init failed: .+' "$WORK/err"
 check "no display: nothing on standard output" [ ! -s "$WORK/out" ]
 
 # Capture without descriptor 7 is refused before any window is opened (there
@@ -68,7 +68,7 @@ check "--version: status 0, one line with the version" \
     bash -c "[ $status -eq 0 ] && grep -qxE 'quillmora [0-9]+\.[0-9]+\.[0-9]+' '$WORK/out' && [ \$(wc -l <'$WORK/out') -eq 1 ]"
 env -u DISPLAY "$BIN" --helpx >"$WORK/out" 2>"$WORK/err"
 status=$?
-check "--helpx is ignored: the show starts" bash -c "[ $status -eq 1 ] && grep -qx 'SDL_Init failed' '$WORK/err'"
+check "--helpx is ignored: the show starts" bash -c "[ $status -eq 1 ] && grep -q '^SDL_Init failed' '$WORK/err'"
 env -u DISPLAY "$BIN" --help >/dev/full 2>"$WORK/err"
 status=$?
 check "--help to a full disk: status 1 and a message" bash -c "[ $status -eq 1 ] && grep -q 'standard output' '$WORK/err'"
@@ -132,7 +132,7 @@ press space
 press q
 finish_program
 status=$?
-check "q quits with status 0" [ $status -eq 0 ]
+check "q quits the capture before its end: status 3" [ $status -eq 3 ]
 check "q quits long before the end of the song" \
     [ "$(size_of "$WORK/space.raw")" -lt $(((PREROLL + REAL_BUFFERS) * BUFFER / 2)) ]
 check "Space prints the eight knobs on one line" \
@@ -143,7 +143,7 @@ start_program escape
 press Escape
 finish_program
 status=$?
-check "Escape quits with status 0" [ $status -eq 0 ]
+check "Escape quits the capture before its end: status 3" [ $status -eq 3 ]
 check "Escape quits long before the end of the song" \
     [ "$(size_of "$WORK/escape.raw")" -lt $(((PREROLL + REAL_BUFFERS) * BUFFER / 2)) ]
 

@@ -44,9 +44,16 @@ fi
 env QUILL_PROBE_LOG="$work/probe.log" "${closing[@]}" "${xvfb[@]}" "$probe" -w -dg 7>&1 >/dev/null 2>"$work/err" |
     "$framehash" >"$work/hashes"
 status=("${PIPESTATUS[@]}")
-check "frame capture ends with status 0" [ "${status[0]}" -eq 0 ]
+if [ $ends -eq 1 ]; then
+    check "frame capture ends with status 0" [ "${status[0]}" -eq 0 ]
+    check "nothing on standard error" [ ! -s "$work/err" ]
+else
+    # The window closed before the song's end: no whole show, and it says so.
+    check "frame capture closed early ends with status 3 (got ${status[0]})" [ "${status[0]}" -eq 3 ]
+    check "frame capture closed early says how many frames it wrote" \
+        grep -qx "quillmora: the capture was stopped by the viewer before the song's end: $want frames written" "$work/err"
+fi
 check "every frame whole (no partial frame at the end)" [ "${status[1]}" -eq 0 ]
-check "nothing on standard error" [ ! -s "$work/err" ]
 frames=$(wc -l <"$work/hashes")
 check "exactly $want frames (got $frames)" [ "$frames" -eq "$want" ]
 check "the probe saw the same frames" [ "$(grep -c '^frame ' "$work/probe.log")" -eq "$frames" ]

@@ -76,7 +76,7 @@ wait $pid
 status=$?
 log=$work/probe.log
 
-check "q quits with status 0" [ $status -eq 0 ]
+check "q quits the capture before its end: status 3 (got $status)" [ $status -eq 3 ]
 check "the show never stalled: every key's frames came" [ $stalls -eq 0 ]
 check "nothing on standard output" [ ! -s "$work/out" ]
 count_keys() { awk -v k="$1" -v s="$2" '$1 == "frame" && $14 == k && (s == "" || $20 == s)' "$log" | wc -l; }
@@ -118,7 +118,8 @@ check "f sets and Shift+f clears the flag" awk -v key=$KEY_F '
 
 check "Space prints one exact knob line per press ($spaces)" \
     [ "$(grep -cE '^Knobs:( -?[0-9]+\.[0-9]{6}){8}$' "$work/err")" -eq $spaces ]
-check "standard error holds only knob lines" [ "$(grep -vc '^Knobs:' "$work/err")" -eq 0 ]
+check "standard error holds only knob lines and the capture's end" \
+    [ "$(grep -v '^Knobs:' "$work/err" | grep -vc "^quillmora: the capture was stopped by the viewer before the song's end")" -eq 0 ]
 allocs=$(awk '$1 == "allocs_after_first_frame" { print $2 }' "$log")
 check "no heap allocation by our code after the first frame (got ${allocs:-none})" [ "${allocs:-x}" = 0 ]
 

@@ -14,10 +14,17 @@
 // is near silence need the recording near silence too. At least MIN_SECONDS
 // of the song must have been compared. Prints what it found; status 0 when
 // everything matched, 1 when not, 2 on bad input.
+//
+//   sound_match --within EXPORT.raw RECORDING.raw
+//
+// A recording that begins somewhere in the song (a sound server started
+// mid-show): its first stretch of sound must be a stretch of the export,
+// sample for sample. Status 0 when it is, 1 when not.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -63,8 +70,29 @@ long anchor_frame(const std::vector<int16_t> &ref)
 
 } // namespace
 
+// The recording's first ANCHOR frames of sound, looked for in the export.
+int find_within(const std::vector<int16_t> &ref, const std::vector<int16_t> &rec)
+{
+    long from = -1;
+    for (long i = 0; i + ANCHOR <= frames_of(rec) && from < 0; ++i)
+        if (std::abs(rec[2 * i]) > 200 || std::abs(rec[2 * i + 1]) > 200) from = i;
+    if (from < 0) {
+        printf("FAIL: the recording holds no sound\n");
+        return 1;
+    }
+    for (long j = 0; j + ANCHOR <= frames_of(ref); ++j)
+        if (same_frames(&ref[2 * j], &rec[2 * from], ANCHOR)) {
+            printf("the recording's sound %.2f s in is the export's %.2f s into the song\n", double(from) / RATE,
+                   double(j) / RATE);
+            return 0;
+        }
+    printf("FAIL: the recording's sound %.2f s in is nowhere in the export\n", double(from) / RATE);
+    return 1;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--within") return find_within(read_raw(argv[2]), read_raw(argv[3]));
     if (argc != 4) {
         fprintf(stderr, "usage: sound_match EXPORT.raw RECORDING.raw MIN_SECONDS\n");
         return 2;

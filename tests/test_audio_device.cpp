@@ -45,6 +45,9 @@ SDL_AudioSpec fake_change = {};
 bool fake_no_device = false;
 // When set, unpausing the device does nothing: it never calls back.
 bool device_never_starts = false;
+// SDL's silent driver stands in for a real one (its losses are said) unless
+// this is set.
+bool real_driver_name = false;
 
 // Runs inside the lock of the first real buffer's publish step: stays there
 // long enough for shutdown to begin.
@@ -80,6 +83,14 @@ extern "C" int SDL_OpenAudio(SDL_AudioSpec *desired, SDL_AudioSpec *obtained)
     if (fake_change.channels) obtained->channels = fake_change.channels;
     if (fake_change.samples) obtained->samples = fake_change.samples;
     return 0;
+}
+
+extern "C" char *SDL_AudioDriverName(char *name, int size)
+{
+    static auto real = reinterpret_cast<char *(*)(char *, int)>(dlsym(RTLD_NEXT, "SDL_AudioDriverName"));
+    if (real_driver_name) return real(name, size);
+    snprintf(name, size_t(size), "pulse");
+    return name;
 }
 
 extern "C" void SDL_PauseAudio(int pause_on)
@@ -196,7 +207,7 @@ TEST(AudioDevice, NoDeviceStopsTheProgramUnlessASilentShowIsAskedFor)
     fake_no_device = true;
     setenv("SDL_AUDIODRIVER", "pulse", 1);
     unsetenv("QUILL_SILENT_FALLBACK");
-    EXPECT_EXIT(audio_init(), testing::ExitedWithCode(1), "^OpenAudio failed, No available audio device$");
+    EXPECT_EXIT(audio_init(), testing::ExitedWithCode(1), "^OpenAudio failed, No available audio device\n$");
 
     setenv("QUILL_SILENT_FALLBACK", "1", 1);
     capture_mode = CAPTURE_NONE;
@@ -351,6 +362,25 @@ TEST(AudioDevice, AProgramThatStoodStillHasNotLostItsDevice)
     EXPECT_EQ(count_of(said, LOST), 0) << said;
     EXPECT_EQ(count_of(said, "the sound is back"), 0) << said;
     audio_shutdown();
+}
+
+// SDL's silent driver plays nothing: when it falls behind (a busy machine)
+// the song goes on by the wall clock all the same, but nothing is said.
+TEST(AudioDevice, NothingIsSaidOfTheSilentDriver)
+{
+    real_driver_name = true;
+    open_live_on_the_silent_driver();
+    audio_start(0);
+    SongPosition pos = {};
+    play_for(1000, &pos);
+    SDL_PauseAudio(1);
+    std::string said = play_for(1500, &pos);
+    SDL_PauseAudio(0);
+    said += play_for(500, &pos);
+    EXPECT_EQ(said, "");
+    EXPECT_GT(pos.buffer_count, 1000 / 23) << "the song did not go on";
+    audio_shutdown();
+    real_driver_name = false;
 }
 
 TEST(AudioDevice, ADeviceThatNeverTakesSoundStillStartsTheSong)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/audio_device.h"
+#include "audio/heard_clock.h"
 #include "audio/sequencer.h"
 #include "audio/voices.h"
 #include "song_fixture.h"
@@ -441,4 +442,46 @@ TEST(HeardClock, AUsersOffsetIsWholeMillisecondsWithinTwoSeconds)
         EXPECT_EQ(parse_av_offset_ms(bad), 0) << bad;
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("QUILL_AV_OFFSET_MS must be whole milliseconds"), std::string::npos) << said;
+}
+
+// A device with a lead of 0.2 s, called back for four blocks at a time at
+// the pace it plays them; some callbacks come 40 ms late, which moves
+// nothing. Then the process stands still for 5 s: the main thread, looking
+// first, finds the wall clock past everything rendered and holds the clock
+// there; the device's callbacks then show the sound going on 5 s later, and
+// the clock follows them.
+TEST(HeardClock, AfterAStallItFollowsWhatTheDeviceTakes)
+{
+    HeardClockState c;
+    SongPosition p = {};
+    heard_clock_reset(&c, p);
+    constexpr double LEAD = 0.2;
+    constexpr int BLOCKS = 4;
+    const auto tick_of = [](int callback, uint32_t base) {
+        return base + uint32_t(std::lround(callback * BLOCKS * AUDIO_BUFFER_SEC * 1000.0));
+    };
+    const auto call_back = [&](uint32_t tick) {
+        for (int j = 0; j < BLOCKS; ++j) {
+            ++p.buffer_count;
+            p.start_ticks = 1000;
+            heard_clock_block(&c, p, tick, LEAD + j * AUDIO_BUFFER_SEC, true);
+        }
+    };
+    int n = 0;
+    for (; n < 60; ++n) call_back(tick_of(n, 1000) + (n % 3 == 1 ? 40 : 0));
+    EXPECT_EQ(c.moves, 0) << "late callbacks moved the clock";
+    EXPECT_NEAR(c.lag_sec, LEAD, 1e-9);
+
+    const uint32_t stopped = tick_of(n, 1000) + 5000;
+    heard_clock_follow(&c, stopped);
+    EXPECT_LE(heard_clock_seconds(c, stopped), c.count * AUDIO_BUFFER_SEC + HEARD_FOLLOW_SLACK_SEC)
+        << "the clock ran past what was rendered";
+
+    for (int r = 0; r < 40; ++r, ++n) call_back(tick_of(r, stopped));
+    // The last callback's first block is heard LEAD after the callback.
+    const uint32_t last = tick_of(39, stopped);
+    const double first_of_last = (p.buffer_count - BLOCKS) * AUDIO_BUFFER_SEC;
+    EXPECT_NEAR(heard_clock_seconds(c, last) + LEAD, first_of_last, 0.01);
+    const SongPosition heard = heard_position(c.history, c.count, heard_clock_seconds(c, last));
+    EXPECT_NEAR(heard.elapsed, heard.buffer_count * AUDIO_BUFFER_SEC, AUDIO_BUFFER_SEC);
 }
