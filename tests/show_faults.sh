@@ -42,7 +42,7 @@ stop_capture() {
     check "$switch stopped by SIG$sig: status $((128 + $(kill -l "$sig"))) (got $status)" \
         [ "$status" -eq $((128 + $(kill -l "$sig"))) ]
     check "$switch stopped by SIG$sig: says how much it wrote, as much as it wrote (${written:-nothing} of $unit bytes; $bytes bytes)" \
-        [ -n "$written" ] && [ "$bytes" -gt 0 ] && [ $((written * unit)) -eq "$bytes" ]
+        [ -n "$written" -a "$bytes" -gt 0 -a $((written * unit)) -eq "$bytes" ]
 }
 stop_capture TERM -dg $FRAME
 stop_capture INT -ds $BLOCK

@@ -41,7 +41,21 @@
 # default is QUILL_RENDER_PARTS, else 2 (see docs/rendering.md for why).
 # Prints a progress line with an estimate of the time left. Builds what is
 # missing first, unless QUILL_RENDER_TOOL names a quillmora-render to use.
+#
+# A good file is never lost: before anything is drawn it checks that FILE's
+# folder exists and takes a file, and that it and the work folder ($TMPDIR)
+# have room for an estimate of the video (QUILL_RENDER_SPACE_CHECK=0 skips
+# the estimate); the video is written beside FILE under a temporary name and
+# renamed over FILE only when it is whole and ffprobe reads it. On a failure
+# or a signal (Ctrl-C, SIGTERM, SIGHUP) every process it started is stopped,
+# by process group, its work folder and the temporary file are removed, and
+# FILE stays as it was. A symbolic link FILE is followed; a FILE that is not
+# a regular file (a device, a FIFO) is refused, since MP4 and Matroska are
+# written with seeks.
 set -euo pipefail
+# Each background job in a process group of its own, so that stopping it
+# stops everything it started (the renderer, ffmpeg, the X server).
+set -m
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 preset= from= to= fps= out= parts=${QUILL_RENDER_PARTS:-2} size= pad=
@@ -86,6 +100,16 @@ case $container:${out,,} in
     mp4:*) echo "render.sh: $out: the video is MP4; name the file .mp4" >&2; exit 2 ;;
     *) echo "render.sh: $out: the master is Matroska; name the file .mkv" >&2; exit 2 ;;
 esac
+# The file a link names is the one replaced; anything but a regular file is
+# refused before anything is drawn, and so is a folder that takes no file.
+out=$(readlink -m -- "$out")
+[ ! -e "$out" ] || [ -f "$out" ] ||
+    { echo "render.sh: $out exists and is not a regular file; a video is written with seeks and renamed into place" >&2; exit 1; }
+out_dir=$(dirname -- "$out")
+[ -d "$out_dir" ] || { echo "render.sh: there is no folder $out_dir for $out" >&2; exit 1; }
+partial=$out_dir/.${out##*/}.$$.part
+( : >"$partial" ) 2>/dev/null || { echo "render.sh: cannot write into $out_dir (for $out)" >&2; exit 1; }
+rm -f -- "$partial"
 
 # The picture: flipped upright (the frames come bottom row first), then
 # scaled and padded as asked.
@@ -153,6 +177,32 @@ else
 fi
 # The stretch's frames, the end of the show resolved; the renderer checks
 # the rate and the stretch and says what is wrong with them.
+work= QUILL_XVFB_PID= pids=() finished=0
+# Stops every process group started (each job's), removes the work folder and
+# the temporary video; FILE is touched only by the final rename.
+cleanup() {
+    set +e
+    local p
+    for p in "${pids[@]}" $QUILL_XVFB_PID; do kill -TERM -- "-$p" 2>/dev/null; done
+    for p in "${pids[@]}" $QUILL_XVFB_PID; do
+        for _ in $(seq 50); do kill -0 -- "-$p" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL -- "-$p" 2>/dev/null
+    done
+    [ -n "$work" ] && rm -rf "$work"
+    [ $finished -eq 1 ] || rm -f -- "$partial"
+}
+trap cleanup EXIT
+trap 'echo "render.sh: stopped; $out is as it was" >&2; exit 130' INT
+trap 'echo "render.sh: stopped; $out is as it was" >&2; exit 143' TERM
+trap 'exit 129' HUP
+# Runs a command in the background and waits for it, so that a signal stops
+# the script at once (a foreground command would be waited for first).
+run() {
+    "$@" &
+    pids+=($!)
+    wait $!
+}
+
 plan=$("$RENDER" --plan "${rate_args[@]}" "${stretch[@]}") || exit 2
 read -r first end <<<"$plan"
 total=$((end - first))
@@ -160,14 +210,31 @@ total=$((end - first))
 rate=$(awk -v r="$fps" 'BEGIN { n = split(r, p, "/"); printf "%.2f", n == 2 ? p[1] / p[2] : p[1] }')
 
 work=$(mktemp -d)
-QUILL_XVFB_PID=
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    [ -n "$QUILL_XVFB_PID" ] && kill "$QUILL_XVFB_PID" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# Room for the video, estimated from the bytes a second of show takes at the
+# rates measured (docs/rendering.md) with half as much again: the master's
+# 15 MB, H.264 at 0.02 bytes a pixel (the 1080p preset's 2.1 MB) but at
+# least 1.2 MB; the pieces in the work folder, then the whole video beside
+# FILE (on one file system, both at once), and the sound.
+if [ "${QUILL_RENDER_SPACE_CHECK:-1}" != 0 ]; then
+    need=$(awk -v t="$total" -v r="$rate" -v w="$pw" -v h="$ph" -v k=$kind 'BEGIN {
+        s = t / r; b = (k == "ffv1") ? 15.4e6 : w * h * r * 0.02; if (b < 1.2e6) b = 1.2e6
+        printf "%d %d\n", 1.5 * b * s, 176400 * s }')
+    read -r video_bytes sound_bytes <<<"$need"
+    free_of() { df -P -B1 -- "$1" | awk 'NR == 2 { print $4 }'; }
+    fs_of() { df -P -- "$1" | awk 'NR == 2 { print $1 }'; }
+    short_of() { # short_of FOLDER BYTES: says so when FOLDER has less room
+        local free
+        free=$(free_of "$1")
+        [ "$free" -ge "$2" ] && return 1
+        echo "render.sh: $1 has $((free / 1000000)) MB free; this video needs about $(($2 / 1000000)) MB there (QUILL_RENDER_SPACE_CHECK=0 to try anyway)" >&2
+    }
+    if [ "$(fs_of "$work")" = "$(fs_of "$out_dir")" ]; then
+        ! short_of "$out_dir" $((2 * video_bytes + sound_bytes)) || exit 1
+    else
+        ! short_of "$work" $((video_bytes + sound_bytes)) || exit 1
+        ! short_of "$out_dir" "$video_bytes" || exit 1
+    fi
+fi
 quill_start_xvfb
 
 # With one process the stretch is one piece. With N processes it is cut into
@@ -200,11 +267,14 @@ render_piece() {
             "${encode[@]}" "$work/video$i.$piece_ext"
 }
 (
+    set +m # the pieces stay in this job's group
+    status=0
     for ((i = 0; i < pieces; i++)); do
-        while [ "$(jobs -rp | wc -l)" -ge "$parts" ]; do wait -n || true; done
+        while [ "$(jobs -rp | wc -l)" -ge "$parts" ]; do wait -n || status=1; done
         render_piece "$i" &
     done
-    wait
+    while [ "$(jobs -rp | wc -l)" -gt 0 ]; do wait -n || status=1; done
+    exit $status
 ) &
 pids+=($!)
 
@@ -212,7 +282,8 @@ start=$(date +%s)
 running=1
 what="${pw}x$ph at $rate fps"
 while [ $running -eq 1 ]; do
-    sleep 2
+    sleep 2 &
+    wait $!
     running=0
     for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && running=1; done
     done_frames=0
@@ -231,7 +302,6 @@ done
 echo >&2
 status=0
 for p in "${pids[@]}"; do wait "$p" || status=1; done
-pids=()
 for ((i = 0; i < pieces; i++)); do
     if [ -s "$work/render$i.err" ]; then cat "$work/render$i.err" >&2; fi
     [ -s "$work/sound$i.raw" ] && [ -s "$work/video$i.$piece_ext" ] || status=1
@@ -243,8 +313,15 @@ for ((i = 0; i < pieces; i++)); do echo "file 'video$i.$piece_ext'"; done >"$wor
 for ((i = 0; i < pieces; i++)); do cat "$work/sound$i.raw"; done >"$work/sound.raw"
 layout=()
 [ $container = mp4 ] && layout=(-movflags +faststart)
-ffmpeg -loglevel error -y -f concat -safe 0 -i "$work/videos.txt" \
+run ffmpeg -nostdin -loglevel error -y -f concat -safe 0 -i "$work/videos.txt" \
     -f s16le -ar 44100 -ac 2 -i "$work/sound.raw" \
-    -map 0:v -map 1:a -c:v copy "${audio[@]}" "${layout[@]}" -f $container "$out"
+    -map 0:v -map 1:a -c:v copy "${audio[@]}" "${layout[@]}" -f $container "$partial" ||
+    { echo "render.sh: joining the pieces into $partial failed; $out is as it was" >&2; exit 1; }
+# Whole and readable, or not at all.
+streams=$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$partial" | sort | tr '\n' ' ')
+[ "$streams" = "audio video " ] ||
+    { echo "render.sh: the joined video does not read back ($streams); $out is as it was" >&2; exit 1; }
+mv -f -- "$partial" "$out"
+finished=1
 secs=$(($(date +%s) - start))
 echo "Wrote $out: $total frames, $what ($((secs / 60)) min $((secs % 60)) s)" >&2

@@ -9,6 +9,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -33,10 +34,15 @@ constexpr int SIGNAL_COUNT = int(sizeof CLEANUP_SIGNALS / sizeof CLEANUP_SIGNALS
 struct sigaction previous[SIGNAL_COUNT];
 bool handlers_installed = false;
 
-void remove_temporaries(int sig)
+void unlink_temporaries()
 {
     for (Slot &s : slots)
         if (s.active) unlink(s.temp);
+}
+
+void remove_temporaries(int sig)
+{
+    unlink_temporaries();
     // Then whatever the signal did before: usually end the program.
     for (int i = 0; i < SIGNAL_COUNT; ++i)
         if (CLEANUP_SIGNALS[i] == sig) sigaction(sig, &previous[i], nullptr);
@@ -47,6 +53,7 @@ void install_handlers()
 {
     if (handlers_installed) return;
     handlers_installed = true;
+    atexit(unlink_temporaries);
     for (int i = 0; i < SIGNAL_COUNT; ++i) {
         sigaction(CLEANUP_SIGNALS[i], nullptr, &previous[i]);
         // A signal the caller (or whoever started it) ignores stays ignored.
@@ -68,36 +75,83 @@ void block_cleanup_signals(sigset_t *old)
 
 void release(AtomicFile *f, bool remove)
 {
-    if (f->slot < 0) return;
-    Slot &s = slots[f->slot];
     const int saved = errno;
     if (f->fd >= 0) close(f->fd);
-    if (remove) unlink(s.temp);
-    s.active = 0;
     f->fd = -1;
-    f->slot = -1;
+    if (f->slot >= 0) {
+        Slot &s = slots[f->slot];
+        if (remove) unlink(s.temp);
+        s.active = 0;
+        f->slot = -1;
+    }
     errno = saved;
 }
 
+// The file a path ends at, following symbolic links, into `out` (PATH_MAX).
+// A link's target is taken from the link's own folder when relative. Returns
+// 0, or -1 with errno set (ELOOP for a chain of links too long).
+int follow_links(const char *path, char *out)
+{
+    std::snprintf(out, PATH_MAX, "%s", path);
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(out, &st) != 0 || !S_ISLNK(st.st_mode)) return 0; // missing or not a link: it ends here
+        char target[PATH_MAX];
+        const ssize_t n = readlink(out, target, sizeof target - 1);
+        if (n < 0) return -1;
+        target[n] = '\0';
+        // The folder part of `out` (up to its last slash) kept, the target
+        // put after it.
+        const char *slash = std::strrchr(out, '/');
+        const size_t keep = target[0] == '/' || !slash ? 0 : size_t(slash - out) + 1;
+        if (keep + size_t(n) >= PATH_MAX) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        std::memcpy(out + keep, target, size_t(n) + 1);
+    }
+    errno = ELOOP;
+    return -1;
+}
+
 } // namespace
+
+void atomic_file_catch_signals() { install_handlers(); }
 
 int atomic_file_open(AtomicFile *f, const char *path)
 {
     f->fd = -1;
     f->slot = -1;
+    f->direct = false;
     if (std::strlen(path) >= PATH_MAX) {
         errno = ENAMETOOLONG;
         return -1;
     }
+    // A special file (a device, a FIFO, a pipe named through /dev/stdout) is
+    // written straight into; stat follows the links, /proc's to pipes too.
+    struct stat st;
+    const bool exists = stat(path, &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    install_handlers();
+    if (exists && !S_ISREG(st.st_mode)) {
+        f->fd = open(path, O_WRONLY | O_CLOEXEC);
+        f->direct = f->fd >= 0;
+        return f->fd >= 0 ? 0 : -1;
+    }
+    char final_path[PATH_MAX];
+    if (follow_links(path, final_path) != 0) return -1;
     int slot = 0;
     while (slot < ATOMIC_FILE_MAX_OPEN && slots[slot].active) ++slot;
     if (slot == ATOMIC_FILE_MAX_OPEN) {
         errno = EMFILE;
         return -1;
     }
-    install_handlers();
     Slot &s = slots[slot];
-    std::snprintf(s.final_path, sizeof s.final_path, "%s", path);
+    std::snprintf(s.final_path, sizeof s.final_path, "%s", final_path);
+    path = final_path;
 
     // The signals wait while the file is created and registered, so that no
     // moment exists where it is on disk but unknown to the handler.
@@ -143,6 +197,12 @@ int atomic_file_write(AtomicFile *f, const void *data, size_t n)
 
 int atomic_file_commit(AtomicFile *f)
 {
+    if (f->direct) {
+        const int closed = close(f->fd);
+        f->fd = -1;
+        f->direct = false;
+        return closed == 0 ? 0 : -1;
+    }
     if (f->slot < 0) {
         errno = EBADF;
         return -1;

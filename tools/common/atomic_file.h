@@ -6,11 +6,18 @@
 // and renamed over that path only when every byte has been written, flushed
 // and closed without an error, so a reader never finds a half-written file
 // under the real name and an older file stays as it was until the new one is
-// complete. A failure removes the temporary file, and so does a signal that
+// complete. A failure removes the temporary file, and so do a signal that
 // ends the program while the file is open (interrupt, termination, hang-up,
-// quit, broken pipe, file-size limit): its handler removes every open
-// temporary file and then lets the signal take its course. Only SIGKILL and a
-// crash can leave one behind, named "<path>.<pid>.tmp".
+// quit, broken pipe, file-size limit: its handler removes every open
+// temporary file and then lets the signal take its course) and exit() from
+// anywhere (the X library's, when the display dies). Only SIGKILL and a crash
+// can leave one behind, named "<path>.<pid>.tmp".
+//
+// What the path names is respected: a symbolic link is followed, and the file
+// it names is the one replaced (a link to nowhere: the file is made where it
+// points); a character device, a FIFO, a socket or a pipe (/dev/stdout) is
+// written straight into, as a shell's redirection would, and never replaced;
+// a folder is refused (EISDIR).
 //
 // Not for the show: tool code, main thread only. Errors are returned as -1
 // with errno set, so the caller can say why.
@@ -21,9 +28,16 @@
 inline constexpr int ATOMIC_FILE_MAX_OPEN = 4; // temporary files open at once
 
 struct AtomicFile {
-    int fd;   // of the temporary file, -1 when none is open
-    int slot; // its entry in the table the signal handler clears
+    int fd;      // of the temporary file (or the special file), -1 when none is open
+    int slot;    // its entry in the table the signal handler clears, -1 when none
+    bool direct; // writing straight into a special file: nothing to rename or remove
 };
+
+// Installs the signal handlers now rather than at the first open. A program
+// that starts SDL calls this first: SDL then keeps these handlers (it puts
+// its own only where a signal has none) and the signals end the program,
+// instead of becoming a quit event nobody reads.
+void atomic_file_catch_signals();
 
 // Creates the temporary file next to path. Returns 0, or -1 (errno set; no
 // file is left).

@@ -191,7 +191,10 @@ struct FrameQueue {
     std::mutex lock;
     std::condition_variable changed;
 };
-static FrameQueue queue;
+// Never destroyed: the program may end by exit() from anywhere (the X
+// library calls it when the display dies) while the writer thread waits on
+// the queue, and tearing the queue down under a waiting thread never returns.
+static FrameQueue &queue = *new FrameQueue;
 
 static void frame_writer()
 {
@@ -277,20 +280,33 @@ static void write_block_share(const SoundSpan &span, int32_t block, const uint8_
         fail("cannot write the sound", span.file);
 }
 
+// Set when the whole stretch is written; an exit before that says so (the
+// sound file, unfinished, is removed by atomic_file's own exit handler).
+static bool render_done = false;
+
+static void say_if_unfinished()
+{
+    if (!render_done) fprintf(stderr, "\nquillmora-render: stopped before the stretch was complete\n");
+}
+
 int main(int argc, char **argv)
 {
+    // Signals end the program (removing the sound file); SDL, started later,
+    // keeps these handlers instead of turning the signals into quit events.
+    atomic_file_catch_signals();
     const RenderOptions opt = parse_options(argc, argv);
     const FrameRate rate = opt.rate;
     if (!opt.plan && fcntl(RENDER_FD, F_GETFL) == -1) {
         fprintf(stderr, "quillmora-render: descriptor 7 is not open; run it as quillmora-render ... 7>frames.raw\n");
         return 2;
     }
-    AtomicFile sound_file = {-1, -1};
+    AtomicFile sound_file = {-1, -1, false};
     if (!opt.plan && opt.sound_path && atomic_file_open(&sound_file, opt.sound_path) != 0) {
         fprintf(stderr, "quillmora-render: cannot write %s: %s\n", opt.sound_path, std::strerror(errno));
         return 1;
     }
 
+    atexit(say_if_unfinished);
     const KnobBank start_knobs = opt.plan ? knobs : replay_open_video("quillmora-render");
     uint8_t sound[AUDIO_BUFFER_BYTES];
 
@@ -309,6 +325,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "quillmora-render: %s (frame %lld, at %.3f s)\n", refused, (long long)first_frame,
                 replay_frame_seconds(first_frame, rate));
         atomic_file_abort(&sound_file);
+        render_done = true; // refused, and said why
         return 2;
     }
     if (!opt.quiet && !opt.plan) {
@@ -369,11 +386,13 @@ int main(int argc, char **argv)
     // k is now one past the stretch's last frame.
     if (k <= begin) {
         fprintf(stderr, "quillmora-render: the show ends at %.3f s, before the stretch\n", last_time);
+        render_done = true;
         if (!opt.plan) queue_finish(&writer);
         atomic_file_abort(&sound_file);
         return 2;
     }
     if (opt.plan) {
+        render_done = true;
         printf("%lld %lld\n", (long long)begin, (long long)k);
         return fflush(stdout) == 0 ? 0 : 1;
     }
@@ -385,6 +404,7 @@ int main(int argc, char **argv)
     }
     if (queue_finish(&writer) != 0) fail("cannot write frames to descriptor 7", &sound_file);
     if (opt.sound_path && atomic_file_commit(&sound_file) != 0) fail("cannot write the sound", &sound_file);
+    render_done = true;
     if (!opt.quiet) fprintf(stderr, "\n");
     return 0;
 }

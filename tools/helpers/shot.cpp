@@ -48,6 +48,7 @@
 
 #include "shell/replay.h"
 #include "timeline/timeline.h"
+#include "tools/common/atomic_file.h"
 #include "tools/common/png_write.h"
 #include "tools/common/song_time.h"
 
@@ -174,6 +175,10 @@ static int32_t replay(ShotOptions *opt, const KnobBank &start_knobs, int32_t las
 
 int main(int argc, char **argv)
 {
+    // Signals end the program (removing a picture half written); SDL, started
+    // later, keeps these handlers instead of turning the signals into quit
+    // events.
+    atomic_file_catch_signals();
     ShotOptions opt = parse_options(argc, argv);
     if (mkdir(opt.dir, 0777) != 0 && errno != EEXIST) {
         fprintf(stderr, "quillmora-shot: cannot create %s: %s\n", opt.dir, std::strerror(errno));

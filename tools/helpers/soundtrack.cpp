@@ -80,7 +80,7 @@ int main(int argc, char **argv)
     }
 
     const bool to_stdout = std::strcmp(path, "-") == 0;
-    AtomicFile file = {-1, -1};
+    AtomicFile file = {-1, -1, false};
     if (!to_stdout && atomic_file_open(&file, path) != 0) {
         fprintf(stderr, "quillmora-soundtrack: cannot write %s: %s\n", path, std::strerror(errno));
         return 1;
