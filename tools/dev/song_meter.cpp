@@ -3,6 +3,7 @@
 #include "tools/dev/song_meter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 
@@ -414,15 +415,19 @@ void song_meter_analyse(const SongMeasure &m, SongHearing *h)
     for (int o = 0; o < orders; ++o) {
         OrderHearing &oh = h->orders[o];
         const double *op = &order_power[size_t(o) * size_t(bins)];
-        double low = 0, high = 0, total = 0, moment = 0;
+        double low = 0, high = 0, top = 0, total = 0, moment = 0;
+        for (double &b : oh.third_octave) b = 0;
         for (int k = lo20; k < bins; ++k) {
             const double hz = bin_hz(k);
             total += op[k];
             moment += op[k] * hz;
             if (hz >= SONG_LOW_BAND_HZ[0] && hz < SONG_LOW_BAND_HZ[1]) low += op[k];
             if (hz >= SONG_HIGH_BAND_HZ[0] && hz < SONG_HIGH_BAND_HZ[1]) high += op[k];
+            if (hz >= SONG_TOP_BAND_HZ[0] && hz < SONG_TOP_BAND_HZ[1]) top += op[k];
+            const int band = int(std::floor(3.0 * std::log2(hz / 1000.0) + 0.5)) + 16;
+            if (band >= 0 && band < SONG_THIRD_OCTAVES) oh.third_octave[band] += op[k];
         }
-        oh.low_band = low, oh.high_band = high, oh.total_power = total;
+        oh.low_band = low, oh.high_band = high, oh.top_band = top, oh.total_power = total;
         oh.centroid_hz = total > 0 ? moment / total : 0;
         oh.flatness = flat_count[size_t(o)] > 0 ? flat_sum[size_t(o)] / flat_count[size_t(o)] : 0;
         song_low += low, song_high += high, song_total += total;
@@ -509,6 +514,155 @@ void song_meter_analyse(const SongMeasure &m, SongHearing *h)
         lead += lv.group_rms[GROUP_LEAD] * lv.group_rms[GROUP_LEAD];
     }
     h->snare_minus_lead_db = snare > 0 && lead > 0 ? 10.0 * std::log10(snare / lead) : -120.0;
+
+    // Fizz: 14-18 kHz against 2-8 kHz in the bars with a beat.
+    std::vector<double> fizz;
+    for (int o = 0; o < orders; ++o)
+        if (m.orders[o].group_rms[GROUP_KICK] >= SONG_GROUP_PLAYING_RMS && h->orders[o].high_band > 0)
+            fizz.push_back(10.0 * std::log10((h->orders[o].top_band + 1e-30) / h->orders[o].high_band));
+    std::sort(fizz.begin(), fizz.end());
+    h->beat_orders = int(fizz.size());
+    h->top_minus_high_db = fizz.empty()      ? 0.0
+                           : fizz.size() % 2 ? fizz[fizz.size() / 2]
+                                             : 0.5 * (fizz[fizz.size() / 2 - 1] + fizz[fizz.size() / 2]);
+
+    // The drop.
+    if (orders > SONG_DROP_ORDER + 3) {
+        const double before = std::sqrt(0.5 * (m.orders[SONG_DROP_ORDER - 2].rms * m.orders[SONG_DROP_ORDER - 2].rms +
+                                               m.orders[SONG_DROP_ORDER - 1].rms * m.orders[SONG_DROP_ORDER - 1].rms));
+        h->drop_rms_rise_db = song_db(m.orders[SONG_DROP_ORDER].rms) - song_db(before);
+        h->drop_band_rise_db = -120.0;
+        for (int b = 0; b < SONG_THIRD_OCTAVES; ++b) {
+            double drop = 0, ref = 0;
+            for (int o = SONG_DROP_ORDER; o < SONG_DROP_ORDER + 4; ++o) drop += h->orders[o].third_octave[b] / 4;
+            for (int o = SONG_DROP_REFERENCE[0]; o <= SONG_DROP_REFERENCE[1]; ++o)
+                ref += h->orders[o].third_octave[b] / (SONG_DROP_REFERENCE[1] - SONG_DROP_REFERENCE[0] + 1);
+            if (drop <= 0 || ref <= 0) continue;
+            const double rise = 10.0 * std::log10(drop / ref);
+            if (rise > h->drop_band_rise_db) h->drop_band_rise_db = rise, h->drop_band_hz = song_third_octave_hz(b);
+        }
+    }
+
+    // Loudness by section, and the range.
+    for (int s = 0; s < SONG_SECTION_COUNT; ++s) {
+        const int first = SONG_SECTIONS[s].first_order;
+        const int last = s + 1 < SONG_SECTION_COUNT ? SONG_SECTIONS[s + 1].first_order : orders;
+        if (first >= orders) continue;
+        const int64_t from = m.orders[first].first_frame;
+        const int64_t to = std::min(m.song_frames, m.orders[last - 1].first_frame + m.orders[last - 1].frames);
+        h->section_lufs[s] = song_loudness_lufs(pcm + 2 * from, to - from);
+    }
+    h->loudness_range_lu = song_loudness_range_lu(pcm, m.song_frames);
+
+    // The ring-out, in 50 ms windows over the whole rendering.
+    constexpr int64_t WINDOW = 2205;
+    const int64_t all = int64_t(m.pcm.size() / 2) - m.preroll_frames;
+    int64_t last_loud = -1, first_quiet = -1;
+    std::vector<double> level;
+    for (int64_t w = 0; (w + 1) * WINDOW <= all; ++w) {
+        double sq = 0;
+        for (int64_t t = w * WINDOW; t < (w + 1) * WINDOW; ++t)
+            sq += 0.5 * (double(pcm[2 * t]) * pcm[2 * t] + double(pcm[2 * t + 1]) * pcm[2 * t + 1]);
+        level.push_back(song_db(std::sqrt(sq / WINDOW)));
+        if (level.back() >= -40.0) last_loud = w;
+    }
+    for (int64_t w = last_loud + 1; last_loud >= 0 && w < int64_t(level.size()); ++w)
+        if (level[size_t(w)] < -70.0) {
+            first_quiet = w;
+            break;
+        }
+    h->ring_out_sec = first_quiet > last_loud ? double(first_quiet - last_loud) * WINDOW / AUDIO_RATE_HZ : 0.0;
+}
+
+double song_third_octave_hz(int band) { return 1000.0 * std::exp2((band - 16) / 3.0); }
+
+// ---- the form, from the tables ------------------------------------------------
+
+const char *song_chord_name(int root, bool minor)
+{
+    static const char *const names[2][12] = {
+        {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"},
+        {"Cm", "C#m", "Dm", "D#m", "Em", "Fm", "F#m", "Gm", "G#m", "Am", "A#m", "Bm"}};
+    return root < 0 || root > 11 ? "-" : names[minor][root];
+}
+
+void song_meter_form(const uint8_t *image, SongForm *f)
+{
+    const SongHeader &hd = *song_header_of(image);
+    const OrderEntry *orders = song_orders_of(image);
+    const PatternRow *rows = song_patterns_of(image);
+    const int n = std::min<int>(hd.order_count, SONG_METER_MAX_ORDERS);
+    const int rpp = hd.rows_per_pattern;
+    f->order_count = n;
+    int root = -1;
+    bool minor = false;
+    for (int o = 0; o < n; ++o) {
+        if (SONG_CHORD_CHANNEL < hd.channel_count) {
+            const OrderEntry &e = orders[o * hd.channel_count + SONG_CHORD_CHANNEL];
+            for (int r = 0; e.pattern && r < rpp; ++r) {
+                const PatternRow &pr = rows[e.pattern * rpp + r];
+                if (!pr.note || (pr.sequence != 16 && pr.sequence != 17)) continue;
+                root = (2 + e.transpose) % 12, minor = pr.sequence == 16;
+                break;
+            }
+        }
+        f->chord_root[o] = root, f->chord_minor[o] = minor;
+    }
+
+    // Progressions: each phrase's four chords as a key, rotated to its
+    // smallest form.
+    std::vector<std::array<int, 4>> keys;
+    for (int p = 0; (p + 1) * 4 <= n; ++p) {
+        std::array<int, 4> c{};
+        for (int i = 0; i < 4; ++i) c[size_t(i)] = f->chord_root[p * 4 + i] * 2 + f->chord_minor[p * 4 + i];
+        std::array<int, 4> best = c;
+        for (int r = 1; r < 4; ++r) {
+            std::array<int, 4> rot{};
+            for (int i = 0; i < 4; ++i) rot[size_t(i)] = c[size_t((i + r) % 4)];
+            best = std::min(best, rot);
+        }
+        keys.push_back(best);
+    }
+    f->phrases = int(keys.size());
+    f->distinct_progressions = 0;
+    f->top_progression_phrases = 0;
+    for (size_t p = 0; p < keys.size(); ++p) {
+        bool seen = false;
+        for (size_t q = 0; q < p; ++q) seen |= keys[q] == keys[p];
+        if (seen) continue;
+        ++f->distinct_progressions;
+        const int count = int(std::count(keys.begin(), keys.end(), keys[p]));
+        if (count > f->top_progression_phrases)
+            f->top_progression_phrases = count, f->top_progression_first = int(p) * 4;
+    }
+    f->progression_share = f->phrases ? double(f->top_progression_phrases) / f->phrases : 0.0;
+
+    // Replays of the lead: two bars are the same when every row of the lead's
+    // pattern starts the same sequence on the same sounding note with the same
+    // effects.
+    auto lead_bar_equal = [&](int a, int b) {
+        const OrderEntry &ea = orders[a * hd.channel_count + SONG_LEAD_CHANNEL];
+        const OrderEntry &eb = orders[b * hd.channel_count + SONG_LEAD_CHANNEL];
+        if (!ea.pattern || !eb.pattern) return false;
+        for (int r = 0; r < rpp; ++r) {
+            const PatternRow &x = rows[ea.pattern * rpp + r], &y = rows[eb.pattern * rpp + r];
+            if (x.note != y.note || (x.note && x.note + ea.transpose != y.note + eb.transpose)) return false;
+            if (x.sequence != y.sequence || x.effect1 != y.effect1 || x.param1 != y.param1 || x.effect2 != y.effect2 ||
+                x.param2 != y.param2)
+                return false;
+        }
+        return true;
+    };
+    f->longest_lead_replay = 0;
+    if (SONG_LEAD_CHANNEL >= hd.channel_count) return;
+    for (int d = 1; d < n; ++d) {
+        int run = 0;
+        for (int o = d; o < n; ++o) {
+            run = lead_bar_equal(o, o - d) ? run + 1 : 0;
+            if (run > f->longest_lead_replay)
+                f->longest_lead_replay = run, f->replay_order = o - run + 1, f->replay_source = o - run + 1 - d;
+        }
+    }
 }
 
 // ---- what the tables bring ------------------------------------------------------

@@ -99,20 +99,31 @@ double song_true_peak_dbtp(const int16_t *stereo, int64_t frames);
 // Bands of the balance, in Hz.
 inline constexpr double SONG_LOW_BAND_HZ[2] = {250.0, 500.0};
 inline constexpr double SONG_HIGH_BAND_HZ[2] = {2000.0, 8000.0};
+// The band where sample images fold, in Hz.
+inline constexpr double SONG_TOP_BAND_HZ[2] = {14000.0, 18000.0};
+// Third-octave bands, centred on 1000 * 2^(k/3) Hz for k = -16 .. 12 (25 Hz to 16 kHz).
+inline constexpr int SONG_THIRD_OCTAVES = 29;
+double song_third_octave_hz(int band);
+// The drop: the order the build leads into, and the orders its bands are
+// compared with.
+inline constexpr int SONG_DROP_ORDER = 88;
+inline constexpr int SONG_DROP_REFERENCE[2] = {72, 87};
 // A bar is cut into this many slices (sixteenths) for the similarity.
 inline constexpr int SONG_SIMILARITY_SLICES = 16;
 
 struct OrderHearing {
-    double correlation = 1;      // left/right correlation of the mix, -1..1
-    double side_mid_db = -120;   // side energy against mid energy
-    double low_band = 0;         // mean power in 250-500 Hz (arbitrary unit, same for all orders)
-    double high_band = 0;        // mean power in 2-8 kHz
-    double total_power = 0;      // mean power from 20 Hz up
-    double flatness = 0;         // spectral flatness 0..1 (white noise about 0.56), mean over the bar
-    double centroid_hz = 0;      // power-weighted mean frequency of the bar
-    double loudness_lufs = -120; // K-weighted loudness of the bar (a short-term loudness over 2.25 s)
-    double similarity = 0;       // the largest similarity to an earlier bar, -1..1
-    int similar_to = -1;         // that bar
+    double correlation = 1;                       // left/right correlation of the mix, -1..1
+    double side_mid_db = -120;                    // side energy against mid energy
+    double low_band = 0;                          // mean power in 250-500 Hz (arbitrary unit, same for all orders)
+    double high_band = 0;                         // mean power in 2-8 kHz
+    double total_power = 0;                       // mean power from 20 Hz up
+    double top_band = 0;                          // mean power in 14-18 kHz
+    double third_octave[SONG_THIRD_OCTAVES] = {}; // mean power in each third-octave band
+    double flatness = 0;                          // spectral flatness 0..1 (white noise about 0.56), mean over the bar
+    double centroid_hz = 0;                       // power-weighted mean frequency of the bar
+    double loudness_lufs = -120;                  // K-weighted loudness of the bar (a short-term loudness over 2.25 s)
+    double similarity = 0;                        // the largest similarity to an earlier bar, -1..1
+    int similar_to = -1;                          // that bar
 };
 
 struct SongHearing {
@@ -131,6 +142,23 @@ struct SongHearing {
     double group_rms[SONG_GROUP_COUNT] = {};         // over the orders where the group sounds
     double group_side_mid_db[SONG_GROUP_COUNT] = {}; // the group's side against its mid
     double snare_minus_lead_db = -120;               // over the orders where both sound
+    // Sparkle against fizz: the median over the beat orders (where the kick
+    // sounds) of 14-18 kHz against 2-8 kHz, dB.
+    double top_minus_high_db = 0;
+    int beat_orders = 0;
+    // The drop: its first bar's RMS against the two bars before it, and the
+    // third-octave band that rises most over its first four bars against the
+    // mean of SONG_DROP_REFERENCE, dB.
+    double drop_rms_rise_db = 0;
+    double drop_band_rise_db = 0;
+    double drop_band_hz = 0;
+    // Loudness of each section (gated like the integrated loudness) and the
+    // song's loudness range.
+    double section_lufs[SONG_SECTION_COUNT] = {};
+    double loudness_range_lu = 0;
+    // The ending: seconds from the last 50 ms above -40 dBFS to the first one
+    // after it below -70 dBFS.
+    double ring_out_sec = 0;
 };
 
 // Spectral, stereo and similarity measures of a rendered song.
@@ -156,6 +184,33 @@ struct SongNovelty {
 // Reads the order list, the patterns and the sequences: which orders start a
 // sequence, an instrument or a (pattern, sequence) pair for the first time.
 void song_meter_novelty(const uint8_t *image, SongNovelty *n);
+
+// ---- what the song's tables say of its form -----------------------------------
+
+// Chords as the arpeggio channel (9) plays them: its pattern's transposition
+// gives the root (patterns are written on D), sequence 16 a minor chord, 17 a
+// major one; a bar without an arpeggio start keeps the chord before it.
+inline constexpr int SONG_CHORD_CHANNEL = 9;
+inline constexpr int SONG_LEAD_CHANNEL = 7;
+struct SongForm {
+    int32_t order_count = 0;
+    int chord_root[SONG_METER_MAX_ORDERS]; // pitch class, 0 = C; -1 before the first chord
+    bool chord_minor[SONG_METER_MAX_ORDERS];
+    // 4-bar progressions on the aligned phrases (orders 0-3, 4-7, ...), a
+    // progression and its rotations counted as one.
+    int phrases = 0;
+    int distinct_progressions = 0;
+    int top_progression_phrases = 0; // phrases that play the commonest one
+    int top_progression_first = -1;  // the first order of its first phrase
+    double progression_share = 0;    // top_progression_phrases / phrases
+    // Bars where the lead plays, note for note, what it played in the bar d
+    // orders earlier, for the same d over the longest run of bars.
+    int longest_lead_replay = 0;
+    int replay_order = -1, replay_source = -1;
+};
+void song_meter_form(const uint8_t *image, SongForm *f);
+// "F#m", "D", "-": a chord's name for the reports.
+const char *song_chord_name(int root, bool minor);
 
 // The short-time spectra the measures are made of: the mid signal (l + r) / 2
 // after the pre-roll, in Hann windows of SONG_FFT_SIZE frames centred every

@@ -23,7 +23,7 @@
 
 static double db(double v) { return song_db(v); }
 
-static void print_report(const SongMeasure &m, const SongHearing &h, const SongNovelty &nov)
+static void print_report(const SongMeasure &m, const SongHearing &h, const SongNovelty &nov, const SongForm &form)
 {
     const int16_t *song_pcm = m.pcm.data() + 2 * m.preroll_frames;
     const int64_t frames = int64_t(m.pcm.size() / 2) - m.preroll_frames;
@@ -40,6 +40,30 @@ static void print_report(const SongMeasure &m, const SongHearing &h, const SongN
         "balance: 2-8 kHz %.1f dB against 250-500 Hz; 2-8 kHz share %.1f dB, at most %.1f dB above it (order %d)\n",
         h.high_minus_low_db, h.high_share_db, h.max_high_share_excess_db, h.max_high_share_order);
     std::printf("snare %.1f dB against the lead where both play\n", h.snare_minus_lead_db);
+    std::printf("sparkle: 14-18 kHz %.1f dB against 2-8 kHz (median of %d beat orders)\n", h.top_minus_high_db,
+                h.beat_orders);
+    std::printf("drop: order %d %+.1f dB RMS over the two before; third-octave band %.0f Hz %+.1f dB over orders "
+                "%d-%d\n",
+                SONG_DROP_ORDER, h.drop_rms_rise_db, h.drop_band_hz, h.drop_band_rise_db, SONG_DROP_REFERENCE[0],
+                SONG_DROP_REFERENCE[1]);
+    std::printf("ending: rings out over %.2f s (-40 to -70 dBFS)\n", h.ring_out_sec);
+    std::printf("sections LUFS:");
+    for (int s = 0; s < SONG_SECTION_COUNT; ++s) std::printf("  %s %.1f", SONG_SECTIONS[s].name, h.section_lufs[s]);
+    std::printf("\n");
+    std::printf(
+        "form: %d distinct 4-bar progressions in %d phrases; the commonest (first at order %d: %s %s %s %s) "
+        "fills %d (%.0f %%)\n",
+        form.distinct_progressions, form.phrases, form.top_progression_first,
+        song_chord_name(form.chord_root[form.top_progression_first], form.chord_minor[form.top_progression_first]),
+        song_chord_name(form.chord_root[form.top_progression_first + 1],
+                        form.chord_minor[form.top_progression_first + 1]),
+        song_chord_name(form.chord_root[form.top_progression_first + 2],
+                        form.chord_minor[form.top_progression_first + 2]),
+        song_chord_name(form.chord_root[form.top_progression_first + 3],
+                        form.chord_minor[form.top_progression_first + 3]),
+        form.top_progression_phrases, 100.0 * form.progression_share);
+    std::printf("lead: the longest note-for-note replay is %d bars (orders %d.. replay %d..)\n",
+                form.longest_lead_replay, form.replay_order, form.replay_source);
     std::printf("bars more than 0.7 like an earlier bar: %d of %d\n", h.similar_bars, h.order_count - 1);
     std::printf("group     rms dBFS  side/mid dB   (rms over the orders where the group sounds)\n");
     for (int g = 0; g < SONG_GROUP_COUNT; ++g)
@@ -74,7 +98,7 @@ static void print_report(const SongMeasure &m, const SongHearing &h, const SongN
     for (int c = 0; c < 14; ++c) std::printf(" %.1f", m.channel_dc[c]);
     std::printf("\n");
 
-    std::printf("\norder  corr  side  hi-lo  share  flat  centroid  LUFS  like bar |");
+    std::printf("\norder chord  corr  side  hi-lo  share  top-hi  flat  centroid  LUFS  like bar |");
     for (int g = 0; g < SONG_GROUP_COUNT; ++g) std::printf(" %6.6s", song_group_names[g]);
     std::printf("\n");
     for (int o = 0; o < h.order_count; ++o) {
@@ -84,8 +108,11 @@ static void print_report(const SongMeasure &m, const SongHearing &h, const SongN
                                  : -99.0;
         const double hi_lo =
             oh.low_band > 0 && oh.high_band > 0 ? 10.0 * std::log10(oh.high_band / oh.low_band) : -99.0;
-        std::printf("%4d  %5.2f %5.1f %6.1f %6.1f  %4.2f  %7.0f %6.1f  %4.2f %3d |", o, oh.correlation, oh.side_mid_db,
-                    hi_lo, share, oh.flatness, oh.centroid_hz, oh.loudness_lufs, oh.similarity, oh.similar_to);
+        const double top_hi =
+            oh.top_band > 0 && oh.high_band > 0 ? 10.0 * std::log10(oh.top_band / oh.high_band) : -99.0;
+        std::printf("%4d  %-4s  %5.2f %5.1f %6.1f %6.1f  %6.1f  %4.2f  %7.0f %6.1f  %4.2f %3d |", o,
+                    song_chord_name(form.chord_root[o], form.chord_minor[o]), oh.correlation, oh.side_mid_db, hi_lo,
+                    share, top_hi, oh.flatness, oh.centroid_hz, oh.loudness_lufs, oh.similarity, oh.similar_to);
         for (int g = 0; g < SONG_GROUP_COUNT; ++g) std::printf(" %6.1f", db(m.orders[o].group_rms[g]));
         std::printf("\n");
     }
@@ -136,7 +163,9 @@ int main(int argc, char **argv)
     song_meter_analyse(m, &h);
     static SongNovelty nov;
     song_meter_novelty(image, &nov);
-    if (!quiet) print_report(m, h, nov);
+    static SongForm form;
+    song_meter_form(image, &form);
+    if (!quiet) print_report(m, h, nov, form);
     if (raw_path) {
         FILE *f = std::fopen(raw_path, "wb");
         if (!f || std::fwrite(m.pcm.data(), 2, m.pcm.size(), f) != m.pcm.size()) return 1;
