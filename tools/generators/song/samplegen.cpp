@@ -483,7 +483,8 @@ const std::vector<Kind> &kinds()
 // Settings every recipe may give whatever its kind.
 const std::vector<SampleSetting> &common_settings()
 {
-    static const std::vector<SampleSetting> table = {{"peak", 0.9, 0.01, 1, false}, {"fade", 0.01, 0, 10, false}};
+    static const std::vector<SampleSetting> table = {
+        {"peak", 0.9, 0.01, 1, false}, {"fade", 0.01, 0, 10, false}, {"top", 0, 0, 20000, false}};
     return table;
 }
 
@@ -499,6 +500,36 @@ const SampleSetting *find_setting(const std::vector<SampleSetting> &list, const 
     for (const SampleSetting &s : list)
         if (name == s.name) return &s;
     return nullptr;
+}
+
+// A steep low-pass at top Hz: a 255-tap windowed sinc (Blackman), centred so
+// the attack stays in place. Used to band-limit a sample to what the player
+// can carry at the fastest speed the song reads it: the player takes the
+// nearest frame without interpolating, so anything above half the output
+// rate folds back, and content near the recording's own Nyquist frequency
+// mirrors into the top octave.
+void band_limit(std::vector<double> &x, double top, double rate)
+{
+    constexpr int HALF = 127;
+    const double fc = std::min(top, rate / 2.0) / rate;
+    double taps[2 * HALF + 1], sum = 0;
+    for (int i = -HALF; i <= HALF; ++i) {
+        const double sinc = i == 0 ? 2.0 * fc : qsin(TWO_PI * fc * i) / (PI * i);
+        const double w = 0.42 + 0.5 * qcos(PI * i / (HALF + 1)) + 0.08 * qcos(TWO_PI * i / (HALF + 1));
+        taps[i + HALF] = sinc * w;
+        sum += taps[i + HALF];
+    }
+    std::vector<double> y(x.size(), 0.0);
+    const int64_t n = int64_t(x.size());
+    for (int64_t t = 0; t < n; ++t) {
+        double acc = 0;
+        for (int i = -HALF; i <= HALF; ++i) {
+            const int64_t k = t - i;
+            if (k >= 0 && k < n) acc += taps[i + HALF] * x[size_t(k)];
+        }
+        y[size_t(t)] = acc / sum;
+    }
+    x.swap(y);
 }
 
 // Shortest decimal form of a value for messages: 0.0001, 20000, 1e+308, nan.
@@ -566,6 +597,7 @@ std::vector<int16_t> song_synthesize(const SampleRecipe &rec)
 
     std::vector<double> x(size_t(rec.length), 0.0);
     k->gen(p, double(rec.rate), x);
+    if (p.at("top") > 0) band_limit(x, p.at("top"), double(rec.rate));
 
     // Remove DC and infrasound with a gentle one-pole high-pass (about 20 Hz),
     // then fade the tail so the sample's end is silent (no click when it stops).
