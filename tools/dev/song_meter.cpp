@@ -437,7 +437,9 @@ void song_meter_analyse(const SongMeasure &m, SongHearing *h)
     h->max_high_share_excess_db = -120.0;
     for (int o = 0; o < orders; ++o) {
         const OrderHearing &oh = h->orders[o];
-        if (oh.total_power <= 0 || oh.high_band <= 0) continue;
+        // A bar that has all but died away (the ring-out, the silence after
+        // it) has no balance to speak of.
+        if (oh.total_power <= 0 || oh.high_band <= 0 || m.orders[o].rms < SONG_GROUP_PLAYING_RMS) continue;
         const double excess = 10.0 * std::log10(oh.high_band / oh.total_power) - h->high_share_db;
         if (excess > h->max_high_share_excess_db) h->max_high_share_excess_db = excess, h->max_high_share_order = o;
     }
