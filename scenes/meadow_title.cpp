@@ -2,9 +2,9 @@
 // 40 x 40 field with its own random tables, under the show's name. Over the
 // meadow come scanlines (and a glow when scene_flag is set), a soft shadow of
 // 26 half-darkening discs drifting behind the lettering, the "quillmora"
-// lettering added four times with small circling offsets (a warm, slightly
-// blurred glow of the wood), a one-line subtitle in light yellow over a dark
-// halo of three larger copies, black letterbox bars whose inner corners are
+// lettering cut out of the meadow and added four times with small circling
+// offsets (solid, slightly blurred wood), a one-line subtitle in light yellow
+// over a black halo of three larger copies, wiped in from the left, black letterbox bars whose inner corners are
 // rounded by a mask picture, and a white flash.
 //
 // The view of the overlays is [-1, 1]^2 over the window, y up. t is the
@@ -12,7 +12,7 @@
 //
 // Knobs (divided by 127 where used):
 //   knob0  height of the title and its shadow: 0.0203125 per unit from 64
-//   knob1  subtitle opacity; under the alpha test it shows only above 12.7
+//   knob1  subtitle wipe: nothing up to 12.7, then the line shown from the left, whole at 127
 //   knob4  field of view of the meadow camera, 10 to 30 degrees
 //   knob6  white flash
 //   knob7  height of each letterbox bar as a fraction of the half-screen
@@ -32,6 +32,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -41,7 +42,7 @@
 #include "scenes/scenes.h"
 #include "scenes/knobs.h"
 
-uint32_t meadow_title_textures[4];
+uint32_t meadow_title_textures[5];
 
 int8_t title_flower_tilt[MEADOW_TITLE_SIZE][MEADOW_TITLE_SIZE][2];
 int8_t title_flower_offset[MEADOW_TITLE_SIZE][MEADOW_TITLE_SIZE][2];
@@ -70,8 +71,23 @@ void meadow_title_setup()
     static uint8_t subtitle[SUBTITLE_IMAGE_WIDTH * SUBTITLE_IMAGE_HEIGHT];
     static uint8_t flower[FLOWER_IMAGE_SIZE * FLOWER_IMAGE_SIZE * 4];
 
-    glGenTextures(4, meadow_title_textures);
+    glGenTextures(5, meadow_title_textures);
     upload_mipmapped_image(title_logo_tex, "quillmora");
+    // The lettering's shape: every pixel of the picture that is not the black
+    // around the letters, as alpha.
+    const uint8_t *logo = nullptr;
+    int32_t lw = 0, lh = 0, stride = 0;
+    if (builtin_image_lookup(&logo, &lw, &lh, &stride, "quillmora") == 0) {
+        static uint8_t shape[1 << 20];
+        for (int32_t y = 0; y < lh && (y + 1) * lw <= int32_t(sizeof shape); ++y)
+            for (int32_t x = 0; x < lw; ++x) {
+                const uint8_t *px = logo + y * stride + 3 * x;
+                const int v = std::max({px[0], px[1], px[2]}) * 8;
+                shape[y * lw + x] = uint8_t(std::min(v, 255));
+            }
+        glBindTexture(GL_TEXTURE_2D, title_mask_tex);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_ALPHA, lw, lh, GL_ALPHA, GL_UNSIGNED_BYTE, shape);
+    }
     upload_red_as_alpha(corner_mask_tex, quill_corner_mask_image, CORNER_MASK_SIZE, CORNER_MASK_SIZE, mask);
     upload_red_as_alpha(subtitle_tex, quill_subtitle_image, SUBTITLE_IMAGE_WIDTH, SUBTITLE_IMAGE_HEIGHT, subtitle);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
@@ -123,32 +139,68 @@ static void draw_title_shadow(double t, double height)
 }
 
 // The lettering added four times, each copy a little larger and offset on a
-// small circle.
+// small circle. First the shape of every copy clears the meadow to black, so
+// the letters are solid wood and nothing of the meadow shows through them.
 static void draw_title_lettering(double t, double height)
 {
-    glBlendFunc(GL_ONE, GL_ONE);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, title_logo_tex);
-    glColor3d(0.3, 0.3, 0.3);
-    for (int32_t j = 0; j < 4; ++j) {
-        const double cx = 0.003 * j * std::sin(2.0 * t + j);
-        const double cy = height + 0.05 * std::sin(1.8 * t) + 0.003 * j * std::cos(2.0 * t + j);
-        const double hw = 0.352 * (2.5 + 0.02 * j), hh = 0.072 * (2.5 + 0.15 * j);
-        textured_rect(cx - hw, cy - hh, cx + hw, cy + hh);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 0) {
+            glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
+            glBindTexture(GL_TEXTURE_2D, title_mask_tex);
+            glColor4d(1.0, 1.0, 1.0, 1.0);
+        } else {
+            glBlendFunc(GL_ONE, GL_ONE);
+            glBindTexture(GL_TEXTURE_2D, title_logo_tex);
+            glColor3d(0.3, 0.3, 0.3);
+        }
+        for (int32_t j = 0; j < 4; ++j) {
+            const double cx = 0.003 * j * std::sin(2.0 * t + j);
+            const double cy = height + 0.05 * std::sin(1.8 * t) + 0.003 * j * std::cos(2.0 * t + j);
+            const double hw = 0.352 * (2.5 + 0.02 * j), hh = 0.072 * (2.5 + 0.15 * j);
+            textured_rect(cx - hw, cy - hh, cx + hw, cy + hh);
+        }
     }
 }
 
-// Largest and black first, smallest and light yellow last: a dark halo.
+// A dark band, three larger black copies, then the light yellow line. The
+// line does not fade through the meadow (faint yellow over white petals
+// cannot be read); the opacity knob wipes it in from the left instead, halo
+// and letters opaque, so whatever part shows stands out in full. Below the
+// alpha test's 0.1 nothing shows.
 static void draw_subtitle(double opacity)
 {
-    glBindTexture(GL_TEXTURE_2D, subtitle_tex);
+    const double shown = std::clamp((opacity - 0.1) / 0.9, 0.0, 1.0);
+    if (shown <= 0.0) return;
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // A dark band under the part shown, so no petal lies right beside a letter.
+    glDisable(GL_TEXTURE_2D);
+    glColor4d(0.0, 0.0, 0.0, 0.85);
+    const double band = 0.336 * 2.3 + 0.02, x_end = std::min(band, -band + 2.0 * band * shown + 0.04);
+    glBegin(GL_QUADS);
+    glVertex2d(-band, -0.46);
+    glVertex2d(x_end, -0.46);
+    glVertex2d(x_end, -0.34);
+    glVertex2d(-band, -0.34);
+    glEnd();
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, subtitle_tex);
     for (int32_t j = 0; j < 4; ++j) {
-        const double l = j / 3.0;
+        const double l = j == 3 ? 1.0 : 0.0;
         const int32_t m = 3 - j;
-        glColor4d(l, 0.9 * l, 0.5 * l, opacity);
+        glColor4d(l, 0.9 * l, 0.5 * l, 1.0);
         const double hw = 0.336 * (2.2 + 0.02 * m), hh = 0.016 * (2.2 + 0.4 * m);
-        textured_rect(-hw, -0.4 - hh, hw, -0.4 + hh);
+        const double x1 = -hw + 2.0 * hw * shown;
+        glBegin(GL_QUADS);
+        glTexCoord2d(0.0, 0.0);
+        glVertex2d(-hw, -0.4 - hh);
+        glTexCoord2d(shown, 0.0);
+        glVertex2d(x1, -0.4 - hh);
+        glTexCoord2d(shown, 1.0);
+        glVertex2d(x1, -0.4 + hh);
+        glTexCoord2d(0.0, 1.0);
+        glVertex2d(-hw, -0.4 + hh);
+        glEnd();
     }
 }
 

@@ -10,11 +10,12 @@
 inline constexpr int32_t MEADOW_TITLE_SIZE = 40; // flowers per row and column
 
 // The four texture names, made by one glGenTextures call, by index.
-extern uint32_t meadow_title_textures[4];
+extern uint32_t meadow_title_textures[5];
 inline uint32_t &title_flower_tex = meadow_title_textures[0]; // 64 x 64 RGBA flower head, mipmapped
 inline uint32_t &corner_mask_tex = meadow_title_textures[1];  // 64 x 64 alpha letterbox corner, mipmapped
 inline uint32_t &title_logo_tex = meadow_title_textures[2];   // the "quillmora" lettering, mipmapped RGB
 inline uint32_t &subtitle_tex = meadow_title_textures[3];     // 336 x 16 alpha subtitle, mipmapped, clamped
+inline uint32_t &title_mask_tex = meadow_title_textures[4];   // the lettering's shape as alpha, mipmapped
 
 // The title's meadow: cell (i, c) is row i, column c.
 extern int8_t title_flower_tilt[MEADOW_TITLE_SIZE][MEADOW_TITLE_SIZE][2];

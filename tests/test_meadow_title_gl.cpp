@@ -5,6 +5,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "scenes/meadow_title.h"
@@ -75,4 +77,56 @@ TEST_F(MeadowTitleGl, SubtitleFadesInOnlyAboveTheAlphaThresholdAndFlashWhitens)
     int not_white = 0;
     for (uint8_t v : white.px) not_white += v != 255;
     EXPECT_EQ(not_white, 0);
+}
+
+// WCAG relative luminance of an sRGB pixel.
+static double luminance(const uint8_t *p)
+{
+    double l = 0;
+    const double w[3] = {0.2126, 0.7152, 0.0722};
+    for (int c = 0; c < 3; ++c) {
+        const double v = p[c] / 255.0;
+        l += w[c] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return l;
+}
+
+// Through the subtitle's fade-in, over the white petals of 74-78 s, every
+// frame that shows the line shows it at 4.5:1 or better: the light letters'
+// median luminance against the brightest tenth of what lies around them
+// (within two pixels) that is not a letter.
+TEST_F(MeadowTitleGl, SubtitleReadsAtFourAndAHalfToOneThroughItsFadeIn)
+{
+    for (double t : {74.0, 76.0, 78.0})
+        for (double k1 : {20.0, 32.0, 48.0, 64.0, 90.0, 127.0}) {
+            SCOPED_TRACE(testing::Message() << "t " << t << " knob1 " << k1);
+            const Frame none = draw_meadow_title(t, 0.0, 0.0, 27.0);
+            const Frame f = draw_meadow_title(t, k1, 0.0, 27.0);
+            std::vector<char> letter(size_t(W) * H, 0);
+            std::vector<double> text;
+            for (int y = 150; y < 210; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const uint8_t *p = f.at(x, y);
+                    const bool changed = !std::equal(p, p + 3, none.at(x, y));
+                    // Yellow ink, its anti-aliased edge included; the core for the median.
+                    if (changed && p[0] > p[2] + 30) letter[size_t(y) * W + x] = 1;
+                    if (changed && p[0] > 150 && p[0] > p[2] + 60) text.push_back(luminance(p));
+                }
+            ASSERT_GT(text.size(), 20u) << "the line shows";
+            if (text.empty()) continue;
+            std::vector<double> around;
+            for (int y = 152; y < 208; ++y)
+                for (int x = 2; x < W - 2; ++x) {
+                    if (letter[size_t(y) * W + x]) continue;
+                    bool near = false;
+                    for (int dy = -2; dy <= 2 && !near; ++dy)
+                        for (int dx = -2; dx <= 2 && !near; ++dx) near = letter[size_t(y + dy) * W + x + dx];
+                    if (near) around.push_back(luminance(f.at(x, y)));
+                }
+            ASSERT_FALSE(around.empty());
+            std::sort(text.begin(), text.end());
+            std::sort(around.begin(), around.end());
+            const double fg = text[text.size() / 2], bg = around[around.size() * 9 / 10];
+            EXPECT_GE((fg + 0.05) / (bg + 0.05), 4.5) << "letters " << fg << " around " << bg;
+        }
 }
