@@ -176,7 +176,7 @@ static void draw_subtitle(double opacity)
     // A dark band under the part shown, so no petal lies right beside a letter.
     glDisable(GL_TEXTURE_2D);
     glColor4d(0.0, 0.0, 0.0, 0.85);
-    const double band = 0.336 * 2.3 + 0.02, x_end = std::min(band, -band + 2.0 * band * shown + 0.04);
+    const double band = 0.336 * 2.3 + 0.02, x_end = std::min(band, 0.7392 * (2.0 * shown - 1.0) + 0.06);
     glBegin(GL_QUADS);
     glVertex2d(-band, -0.46);
     glVertex2d(x_end, -0.46);
