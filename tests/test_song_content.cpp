@@ -146,7 +146,7 @@ TEST(SongContent, QuotedRowsSequencesAndInstruments)
         EXPECT_EQ(d.length, 5);
         EXPECT_EQ(d.loop_step, 1);
         const SequenceStep *s = song_steps_of(img(), d);
-        expect_step(s[0], arp[k][0], 0, 11, 6, 21, 13, 15, "arp step 0");
+        expect_step(s[0], arp[k][0], 0, 11, 6, 0, 13, 15, "arp step 0");
         expect_step(s[1], arp[k][1], 0, 0, 0, 0, 0, 0, "arp step 1");
         expect_step(s[2], arp[k][2], 0, 0, 0, 0, 0, 0, "arp step 2");
         expect_step(s[3], arp[k][3], 0, 0, 0, 0, 0, 0, "arp step 3");
@@ -158,10 +158,10 @@ TEST(SongContent, QuotedRowsSequencesAndInstruments)
 
     const InstrumentDef *ins = song_instruments_of(img());
     EXPECT_EQ(ins[4].type, INSTRUMENT_FM);
-    expect_op(ins[4].op[0], {1, 1, 15, 4, 8, 4, 15, 14});
+    expect_op(ins[4].op[0], {1, 1, 15, 4, 0, 15, 15, 14});
     expect_op(ins[4].op[1], {1, 3, 15, 0, 0, 9, 0, 0});
     expect_op(ins[4].op[2], {1, 1, 2, 0, 7, 15, 0, 0});
-    expect_op(ins[4].op[3], {1, 3, 15, 0, 0, 7, 0, 0});
+    expect_op(ins[4].op[3], {1, 3, 0, 0, 0, 7, 0, 0});
     EXPECT_EQ(ins[10].type, INSTRUMENT_FM);
     expect_op(ins[10].op[0], {1, 1, 15, 0, 15, 13, 15, 0});
     EXPECT_EQ(ins[10].op[1].output_level, 0);
@@ -197,11 +197,11 @@ TEST(SongContent, CountsBudgetAndRanges)
     EXPECT_EQ(kinds[INSTRUMENT_FM], 4);
     EXPECT_EQ(kinds[INSTRUMENT_SAMPLE], 14);
     EXPECT_EQ(kinds[INSTRUMENT_PULSE], 1);
-    EXPECT_EQ(frames, 565222);
-    EXPECT_EQ(rates, (std::set<int>{44100, 33000, 32000, 29761, 22321}));
+    EXPECT_EQ(frames, 734377);
+    EXPECT_EQ(rates, (std::set<int>{44100, 22050}));
 
     const std::set<int> used = used_patterns();
-    EXPECT_EQ(used.size(), 112u);
+    EXPECT_EQ(used.size(), 148u);
     EXPECT_LE(*used.rbegin(), 194);
 
     // Every sequence 1..24 is started by a row the song plays, or by a step.
@@ -294,7 +294,8 @@ TEST(SongContent, TunnelFilterIsSetOnceThenMoves)
 // Chord roots, as the arpeggio's transposition gives them (written on D): the
 // home loop is F#m, D, A, E (+4, +0, +7, +2). The breakdown (Bm - D - E - C#,
 // twice) and the helix's answer (Bm - C#m - D - E) have progressions of their
-// own; the greetings keep the loop.
+// own; the greetings keep the loop but for two bars where C#m stands in for E
+// and Bm for D.
 TEST(SongContent, TwoSectionsLeaveTheHomeLoop)
 {
     auto off_loop_bars = [](int from, int to) {
@@ -308,7 +309,7 @@ TEST(SongContent, TwoSectionsLeaveTheHomeLoop)
     };
     EXPECT_GE(off_loop_bars(80, 87), 4) << "breakdown";
     EXPECT_GE(off_loop_bars(96, 99), 2) << "helix answer";
-    EXPECT_EQ(off_loop_bars(64, 79), 0) << "greetings";
+    EXPECT_LE(off_loop_bars(64, 79), 2) << "greetings";
 }
 
 } // namespace

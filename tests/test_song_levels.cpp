@@ -1,8 +1,10 @@
 // The rendered song: loudness, true peak, headroom, DC, that every channel
-// and every order sounds, that the close has died away by the last buffer the
-// program plays (it stops there), the mix's goals as the song meter measures
-// them (width, band balance, the tunnel's filter, the snare against the lead,
-// the build and the drop), the meter itself on signals worked out by hand, and
+// and every order sounds, that the last chord rings out and has died away by
+// the last buffer the program plays (it stops there), the mix's goals as the
+// song meter measures them (width, band balance, sparkle, the tunnel's filter,
+// the snare against the lead, the loudness range and the sections' levels,
+// the build and the drop, the form), the meter itself on signals worked out
+// by hand, and
 // a per-order fingerprint (RMS and peak) compared with
 // tests/song_fingerprint.txt so that an unintended change to the song or to
 // the synthesizer shows up.
@@ -64,20 +66,21 @@ TEST(SongLevels, LoudnessPeakHeadroomAndDc)
     const SongMeasure &m = measure();
     const double lufs = song_loudness_lufs(song_pcm(), song_frames());
     EXPECT_GE(lufs, -16.0);
-    EXPECT_LE(lufs, -11.0);
+    EXPECT_LE(lufs, -14.0);
     EXPECT_LE(song_true_peak_dbtp(song_pcm(), song_frames()), -1.0);
     EXPECT_EQ(m.full_scale_samples, 0);
     EXPECT_EQ(m.mix_overflows, 0) << "the mix never needs to saturate";
-    // Under a quarter of the pre-roll's constant level.
-    EXPECT_LT(std::fabs(m.dc_left), 250.0);
-    EXPECT_LT(std::fabs(m.dc_right), 250.0);
+    // At most 10 steps of DC on either side.
+    EXPECT_LE(std::fabs(m.dc_left), 10.0);
+    EXPECT_LE(std::fabs(m.dc_right), 10.0);
 }
 
 TEST(SongLevels, EveryChannelAndOrderSounds)
 {
     const SongMeasure &m = measure();
     for (int c = 0; c < 14; ++c) EXPECT_GT(db(m.channel_peak[c]), -40.0) << "channel " << c;
-    for (int o = 0; o < 121; ++o) {
+    // The last order holds the last chord's ring-out (checked below).
+    for (int o = 0; o < 120; ++o) {
         EXPECT_GT(db(m.orders[o].rms), -30.0) << "order " << o;
         EXPECT_GT(db(m.orders[o].peak), -20.0) << "order " << o;
     }
@@ -85,8 +88,10 @@ TEST(SongLevels, EveryChannelAndOrderSounds)
 
 // The program, the sound capture and the export all stop at the first buffer
 // that publishes the song's end; whatever still sounds there is cut off. So
-// the close must have died away below -60 dBFS within that buffer, and have
-// been heard fading just before it.
+// the close must have died away below -60 dBFS within that buffer. The last
+// chord dies away as a struck key does (about 12 dB a second), so it is still
+// heard two seconds before that buffer and rings out over at least 1.5 s
+// from -40 to -70 dBFS rather than being faded.
 TEST(SongLevels, TheCloseDiesAwayWithinTheLastBuffer)
 {
     const SongMeasure &m = measure();
@@ -99,7 +104,8 @@ TEST(SongLevels, TheCloseDiesAwayWithinTheLastBuffer)
     };
     EXPECT_LT(peak_db(last, last + 1024), -60.0) << "the last buffer played";
     EXPECT_LT(peak_db(last, song_frames()), -60.0) << "and everything after it";
-    EXPECT_GT(peak_db(last - 2 * 44100, last - 44100), -30.0) << "two seconds before, the last chord is still heard";
+    EXPECT_GT(peak_db(last - 2 * 44100, last - 44100), -45.0) << "two seconds before, the last chord is still heard";
+    EXPECT_GE(hearing().ring_out_sec, 1.5);
 }
 
 TEST(SongLevels, SectionsHaveTheirCharacter)
@@ -120,11 +126,18 @@ TEST(SongLevels, SectionsHaveTheirCharacter)
     // Build-ups: the order before a cut is louder than the one before it.
     for (int o : {31, 63, 99, 115}) EXPECT_GT(m.orders[o].rms, m.orders[o - 2].rms) << "order " << o;
 
-    // The build before the drop rises bar by bar into it, and the drop is
-    // louder than the greetings before it.
+    // The build before the drop rises bar by bar; its last bar, which ends in
+    // a beat of silence, is no quieter than the one before; the drop lands at
+    // least 3 dB (RMS) over the two bars before it, with a third-octave band at
+    // least 6 dB over its mean in orders 72-87; and it is louder than the
+    // greetings before it.
     const SongHearing &h = hearing();
-    for (int o = 84; o <= 88; ++o)
+    for (int o = 84; o <= 86; ++o)
         EXPECT_GT(h.orders[o].loudness_lufs, h.orders[o - 1].loudness_lufs + 0.4) << "order " << o;
+    EXPECT_GE(h.orders[87].loudness_lufs, h.orders[86].loudness_lufs);
+    EXPECT_GT(h.orders[88].loudness_lufs, h.orders[87].loudness_lufs + 2.0);
+    EXPECT_GE(h.drop_rms_rise_db, 3.0);
+    EXPECT_GE(h.drop_band_rise_db, 6.0);
     auto mean_lufs = [&](int from, int to) {
         double s = 0;
         for (int o = from; o <= to; ++o) s += std::pow(10.0, h.orders[o].loudness_lufs / 10.0);
@@ -132,16 +145,33 @@ TEST(SongLevels, SectionsHaveTheirCharacter)
     };
     EXPECT_GT(mean_lufs(88, 91), mean_lufs(64, 79) + 0.5) << "the drop lifts";
     EXPECT_LT(mean_lufs(80, 83), mean_lufs(88, 91) - 5.0) << "out of a quiet breakdown";
+
+    // Dynamics: a loudness range of 7 to 9 LU; the quiet sections at least
+    // 3 LU under the beat sections, the drop and the forest louder than them.
+    EXPECT_GE(h.loudness_range_lu, 7.0);
+    EXPECT_LE(h.loudness_range_lu, 9.0);
+    const double *sec = h.section_lufs; // in the order of SONG_SECTIONS
+    double beat = 0;
+    for (int s : {1, 3, 4, 5}) beat += std::pow(10.0, sec[s] / 10.0) / 4;
+    beat = 10.0 * std::log10(beat);
+    for (int s : {0, 2, 6, 9}) EXPECT_LT(sec[s], beat - 3.0) << SONG_SECTIONS[s].name;
+    for (int s : {1, 3, 4, 5}) {
+        EXPECT_GT(sec[7], sec[s] + 1.0) << "eyes against " << SONG_SECTIONS[s].name;
+        EXPECT_GT(sec[8], sec[s]) << "forest against " << SONG_SECTIONS[s].name;
+    }
 }
 
 // The mix's goals. Width: the median left/right correlation over the louder
 // half of the bars between 0.5 and 0.9, no bar below 0.3, with the kick, the
 // bass and the lead in the middle. Brightness: 2-8 kHz at most 4.5 dB under
 // 250-500 Hz over the song, no bar's 2-8 kHz share more than 5 dB over the
-// song's. Punch: the snare at most 6 dB under the lead where both play. The
+// song's. Sparkle without fizz: 14-18 kHz at least 12 dB under 2-8 kHz in
+// the beat bars. Punch: the snare at most 6 dB under the lead where both play. The
 // tunnel: its centroid rises an octave over 56-59 and falls back as the filter
 // closes. The drop: its first bar starts a sequence and an instrument that no
-// earlier bar plays.
+// earlier bar plays. The form: no 4-bar progression fills more than 40 % of
+// the phrases, and the lead replays no earlier stretch of 8 bars note for
+// note.
 TEST(SongLevels, MeetsTheMixGoals)
 {
     const SongHearing &h = hearing();
@@ -159,6 +189,8 @@ TEST(SongLevels, MeetsTheMixGoals)
     EXPECT_GE(h.high_minus_low_db, -4.5);
     EXPECT_LE(h.max_high_share_excess_db, 5.0) << "order " << h.max_high_share_order;
     EXPECT_GE(h.snare_minus_lead_db, -6.0);
+    EXPECT_LE(h.top_minus_high_db, -12.0);
+    EXPECT_GT(h.beat_orders, 90);
 
     const double octaves = std::log2(h.orders[59].centroid_hz / h.orders[56].centroid_hz);
     EXPECT_GE(octaves, 1.0);
@@ -174,6 +206,12 @@ TEST(SongLevels, MeetsTheMixGoals)
     song_meter_novelty(quill_song_image, &nov);
     EXPECT_GT(nov.orders[88].new_sequences, 0);
     EXPECT_GT(nov.orders[88].new_instruments, 0);
+
+    static SongForm form;
+    song_meter_form(quill_song_image, &form);
+    EXPECT_EQ(form.phrases, 30);
+    EXPECT_LE(form.progression_share, 0.40);
+    EXPECT_LT(form.longest_lead_replay, 8);
 }
 
 // The analysis on two bars whose measures follow from the signal alone: a

@@ -435,11 +435,15 @@ void song_meter_analyse(const SongMeasure &m, SongHearing *h)
     h->high_minus_low_db = song_low > 0 && song_high > 0 ? 10.0 * std::log10(song_high / song_low) : -120.0;
     h->high_share_db = song_total > 0 && song_high > 0 ? 10.0 * std::log10(song_high / song_total) : -120.0;
     h->max_high_share_excess_db = -120.0;
+    // A bar more than SONG_SHARE_FLOOR_DB under the song's level (the last
+    // chord's tail, the silence after it) is heard as dying away, not judged
+    // for its balance.
+    double song_sq = 0;
+    for (int o = 0; o < orders; ++o) song_sq += m.orders[o].rms * m.orders[o].rms;
+    const double share_floor = orders ? std::sqrt(song_sq / orders) * std::pow(10.0, -SONG_SHARE_FLOOR_DB / 20) : 0;
     for (int o = 0; o < orders; ++o) {
         const OrderHearing &oh = h->orders[o];
-        // A bar that has all but died away (the ring-out, the silence after
-        // it) has no balance to speak of.
-        if (oh.total_power <= 0 || oh.high_band <= 0 || m.orders[o].rms < SONG_GROUP_PLAYING_RMS) continue;
+        if (oh.total_power <= 0 || oh.high_band <= 0 || m.orders[o].rms < share_floor) continue;
         const double excess = 10.0 * std::log10(oh.high_band / oh.total_power) - h->high_share_db;
         if (excess > h->max_high_share_excess_db) h->max_high_share_excess_db = excess, h->max_high_share_order = o;
     }

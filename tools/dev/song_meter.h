@@ -136,7 +136,8 @@ struct SongHearing {
     double side_mid_db = -120;
     double high_minus_low_db = 0;        // 2-8 kHz band energy against 250-500 Hz, dB
     double high_share_db = 0;            // 2-8 kHz energy share of the song, dB
-    double max_high_share_excess_db = 0; // the largest order share above the song's, dB
+    double max_high_share_excess_db = 0; // the largest order share above the song's, dB (bars
+                                         // SONG_SHARE_FLOOR_DB under the song's RMS left out)
     int max_high_share_order = -1;
     int similar_bars = 0;                            // bars more than 0.7 similar to an earlier one
     double group_rms[SONG_GROUP_COUNT] = {};         // over the orders where the group sounds
@@ -163,6 +164,9 @@ struct SongHearing {
 
 // Spectral, stereo and similarity measures of a rendered song.
 void song_meter_analyse(const SongMeasure &m, SongHearing *h);
+// Bars this far under the song's RMS (power mean over the orders) have no
+// 2-8 kHz share to judge.
+inline constexpr double SONG_SHARE_FLOOR_DB = 24.0;
 // A group counts as playing in an order from this RMS up (-50 dBFS).
 inline constexpr double SONG_GROUP_PLAYING_RMS = 32768.0 * 0.0031623;
 double song_db(double rms); // 20 log10(rms / 32768), -120 for silence
