@@ -15,6 +15,15 @@
 // of the song must have been compared. Prints what it found; status 0 when
 // everything matched, 1 when not, 2 on bad input.
 //
+// One stretch of silence in place of the song, no longer than two of a
+// sound server's cycles and with the song going on exactly in time after
+// it, is the server's own, not the show's: PipeWire skips a cycle when the
+// whole machine stands still for a moment (seen with the show's frames
+// pausing 55 to 95 ms at once), while a show that falls behind leaves a
+// longer gap or shifts what follows (its callbacks can come 200 ms late
+// without a gap through any of the stacks). It is reported, and passes;
+// a second one fails.
+//
 //   sound_match --within EXPORT.raw RECORDING.raw
 //
 // A recording that begins somewhere in the song (a sound server started
@@ -33,6 +42,7 @@ constexpr long RATE = 44100;
 constexpr long WINDOW = RATE / 2;
 constexpr long ANCHOR = 4096; // frames that must match exactly to align
 constexpr double QUIET_RMS = 30.0;
+constexpr long SERVER_SKIP_FRAMES = 2048; // two cycles of a server at its usual 1024
 
 std::vector<int16_t> read_raw(const char *path)
 {
@@ -56,6 +66,25 @@ bool same_frames(const int16_t *a, const int16_t *b, long frames)
 {
     for (long i = 0; i < frames * 2; ++i)
         if (a[i] != b[i]) return false;
+    return true;
+}
+
+// Whether the window's frames that differ are all silence in the recording,
+// one stretch of them, SERVER_SKIP_FRAMES at most: the server skipped a
+// cycle. *first and *count say where.
+bool skipped_in_place(const int16_t *a, const int16_t *b, long frames, long *first, long *count)
+{
+    long lo = -1, hi = -1;
+    for (long i = 0; i < frames; ++i)
+        if (a[2 * i] != b[2 * i] || a[2 * i + 1] != b[2 * i + 1]) {
+            if (lo < 0) lo = i;
+            hi = i;
+        }
+    if (lo < 0 || hi - lo + 1 > SERVER_SKIP_FRAMES) return false;
+    for (long i = lo; i <= hi; ++i)
+        if (b[2 * i] != 0 || b[2 * i + 1] != 0) return false;
+    *first = lo;
+    *count = hi - lo + 1;
     return true;
 }
 
@@ -120,7 +149,7 @@ int main(int argc, char **argv)
     }
     printf("aligned: the song starts %.3f s into the recording\n", double(offset) / RATE);
 
-    long windows = 0, matched = 0, first_bad = -1, exact = 0;
+    long windows = 0, matched = 0, first_bad = -1, exact = 0, skips = 0, skip_end = -1;
     double worst = 1.0;
     for (long w = 0;; ++w) {
         const long start = w * WINDOW;
@@ -141,6 +170,16 @@ int main(int argc, char **argv)
         } else {
             corr = bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
             ok = corr >= 0.99;
+        }
+        long gap = 0, gap_frames = 0;
+        if (!ok && skipped_in_place(a, b, WINDOW, &gap, &gap_frames)) {
+            // A stretch that goes on from the window before is the same skip.
+            if (start + gap != skip_end) ++skips;
+            skip_end = start + gap + gap_frames;
+            printf("the server skipped %ld frames at %.3f s into the song: silence in place of the song, which "
+                   "goes on in time\n",
+                   gap_frames, double(start + gap) / RATE);
+            ok = skips <= 1;
         }
         ++windows;
         if (ok) ++matched;
