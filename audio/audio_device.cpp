@@ -101,6 +101,8 @@ static char device_driver[32] = "";
 // A driver that plays nothing (SDL's silent ones): nothing to say about it.
 static bool device_quiet = false;
 static uint32_t last_reopen_ms = 0;
+// When the main thread first saw the device take sound again, 0 when not.
+static uint32_t back_seen_ms = 0;
 
 static uint32_t sdl_ticks() { return SDL_GetTicks(); }
 uint32_t (*audio_tick_source)() = sdl_ticks;
@@ -450,9 +452,18 @@ static void try_reopen(uint32_t now)
 void audio_keep_time()
 {
     if (capture_mode != CAPTURE_NONE) return;
-    if (sound_back.exchange(false, std::memory_order_relaxed) && !device_quiet)
-        fprintf(stderr, "quillmora: the sound is back\n");
     const uint32_t now = SDL_GetTicks();
+    // The sound is said to be back once the device has taken it for
+    // AUDIO_BACK_MS: a server still starting up can take a stream and drop
+    // it again, and that is one outage, not two.
+    if (sound_back.load(std::memory_order_relaxed)) {
+        if (back_seen_ms == 0) back_seen_ms = now | 1;
+        if (!sound_lost && now - back_seen_ms >= AUDIO_BACK_MS) {
+            sound_back = false;
+            back_seen_ms = 0;
+            if (!device_quiet) fprintf(stderr, "quillmora: the sound is back\n");
+        }
+    }
     if (now - last_check_ms > AUDIO_STALL_MS) running_since_ms = now;
     last_check_ms = now;
     follow_heard_clock(audio_tick_source());
@@ -485,7 +496,10 @@ void audio_keep_time()
         lost_base_blocks = blocks_rendered;
         last_reopen_ms = now;
         SDL_UnlockAudio();
-        if (!device_quiet)
+        // Lost again before it was said to be back: the same outage.
+        const bool said_back = !sound_back.exchange(false, std::memory_order_relaxed);
+        back_seen_ms = 0;
+        if (!device_quiet && said_back)
             fprintf(stderr,
                     "quillmora: the sound stopped (the sound device takes no more); the show goes on without it\n");
     }

@@ -127,7 +127,8 @@ int capture_audio_buffer();
 // stopped, and from then on renders and discards the song's blocks itself at
 // the pace of the wall clock, so that the position advances as it would have
 // with sound. Should the device take sound again, it plays on from there and
-// this says that the sound is back. A device that gave up (SDL reports it
+// this says that the sound is back, once it has taken sound for
+// AUDIO_BACK_MS (lost again before that, nothing more is said). A device that gave up (SDL reports it
 // stopped: its server went away) is closed at once and opened again through
 // the same driver every AUDIO_REOPEN_MS, quietly, until it opens. Nothing is
 // said about a silent driver (SDL's dummy and disk), which plays nothing. It
@@ -145,6 +146,8 @@ inline constexpr uint32_t AUDIO_START_GRACE_MS = 5000;
 // While the sound is lost and its device has given up (its server went
 // away), the device is opened again this often, through the same driver.
 inline constexpr uint32_t AUDIO_REOPEN_MS = 2000;
+// A device that takes sound again is said to be back after this long.
+inline constexpr uint32_t AUDIO_BACK_MS = 500;
 // In normal play audio_init makes the threads that exist before the device
 // opens (ours and the GL driver's) this much nicer than the threads SDL
 // starts for the sound, so that drawing never keeps the sound waiting.

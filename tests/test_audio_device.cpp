@@ -338,7 +338,7 @@ TEST(AudioDevice, ADeviceThatStopsTakingSoundIsReportedOnceAndTheSongGoesOnByThe
 
     clock_offset = last_offset;
     SDL_PauseAudio(0); // the device takes sound again: it goes on from there
-    const std::string said = play_for(1000, &pos);
+    const std::string said = play_for(1000 + AUDIO_BACK_MS, &pos);
     EXPECT_EQ(count_of(said, "quillmora: the sound is back\n"), 1);
     EXPECT_EQ(count_of(said, LOST), 0);
     EXPECT_LE(closest_to_clock, BLOCKS_LATE_ON_DEVICE) << "the device did not go on from the wall clock's block";
