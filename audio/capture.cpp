@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "audio/song_clock.h"
+
 uint8_t capture_mode = CAPTURE_NONE;
 int64_t capture_written = 0;
 
@@ -24,5 +26,15 @@ int write_fully(int fd, const void *data, long n)
         p += done;
         n -= done;
     }
+    return 0;
+}
+
+int capture_audio_buffer()
+{
+    int16_t buffer[AUDIO_BUFFER_FRAMES * 2];
+    render_song_block(buffer);
+    if (capture_mode != CAPTURE_SOUND) return 0;
+    if (write_fully(CAPTURE_FD, buffer, AUDIO_BUFFER_BYTES) != 0) return -1;
+    ++capture_written;
     return 0;
 }

@@ -22,6 +22,11 @@ extern uint8_t capture_mode;
 // sound (the pre-roll's among them) in sound capture.
 extern int64_t capture_written;
 
+// Renders the song's next block on the calling thread (song_clock.h); in
+// sound capture writes it to descriptor 7. Returns 0, or -1 with errno set
+// when writing failed (EPIPE: the reader closed the pipe).
+int capture_audio_buffer();
+
 // Writes all n bytes to fd, retrying partial writes and EINTR.
 // Returns 0, or -1 with errno set when the descriptor fails for good (EPIPE:
 // the reader of a pipe went away).

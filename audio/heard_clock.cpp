@@ -19,6 +19,7 @@
 #include "audio/heard_clock.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -84,4 +85,18 @@ void heard_clock_follow(HeardClockState *c, uint32_t now)
 double heard_clock_seconds(const HeardClockState &c, uint32_t now)
 {
     return int32_t(now - c.start_ticks) * 0.001 - c.lag_sec;
+}
+
+SongPosition heard_position(const SongPosition *hist, int32_t count, double heard_sec)
+{
+    // Block k ends heard_sec = k blocks into the song; the block whose end
+    // is nearest is on average as early as it is late.
+    int64_t k = llround(heard_sec / AUDIO_BUFFER_SEC);
+    const int64_t oldest = count - AUDIO_HISTORY_BLOCKS + 1;
+    if (k > count) k = count; // a late device: the newest there is
+    if (k < oldest) k = oldest;
+    if (k < 1) k = 1;
+    SongPosition p = hist[k % AUDIO_HISTORY_BLOCKS];
+    p.elapsed = heard_sec;
+    return p;
 }

@@ -27,7 +27,7 @@
 
 #include <cstdint>
 
-#include "audio/audio_device.h"
+#include "audio/song_clock.h"
 
 inline constexpr double HEARD_JUMP_SEC = 0.1;
 inline constexpr double HEARD_SETTLE_SEC = 0.03;
@@ -48,6 +48,12 @@ struct HeardClockState {
     int32_t implied_count;                      // entries since the clock last moved
     int32_t moves;                              // how often the clock moved after it was set
 };
+
+// The position being heard at song time `heard_sec` (seconds since the
+// song's first frame was heard): the published position of the block whose
+// end lies nearest, kept by block count in `history`, clamped to the blocks
+// published (`count`) and kept. `elapsed` is set to heard_sec.
+SongPosition heard_position(const SongPosition *history, int32_t count, double heard_sec);
 
 // Forgets everything; `initial` is the position before the first block.
 void heard_clock_reset(HeardClockState *c, const SongPosition &initial);

@@ -46,7 +46,7 @@ static void log_frame(const SongPosition &pos, SceneId scene)
     const HeardClock heard = read_heard_clock();
     const SongClock clock = song_clock_from(pos);
     const double seconds = int32_t(SDL_GetTicks() - heard.start_ticks) * 0.001 - heard.lag_sec;
-    fprintf(frame_log, "%.3f %d %d %s\n", seconds, clock.ch, clock.a, scene_name(scene));
+    fprintf(frame_log, "%.3f %d %d %s\n", seconds, clock.order, clock.row, scene_name(scene));
 }
 
 static void close_frame_log()

@@ -38,15 +38,15 @@ double raised(double x) { return 0.5 - 0.5 * std::cos(std::numbers::pi * x); }
 TEST(Timeline, ClockDerivation)
 {
     SongClock c = song_clock_from(at(0, 0, 0.0));
-    EXPECT_EQ(c.ch, -1); // before the first order is loaded
-    EXPECT_EQ(c.a, 31);  // row 0 published: row 31 of the previous order heard
+    EXPECT_EQ(c.order, -1); // before the first order is loaded
+    EXPECT_EQ(c.row, 31);   // row 0 published: row 31 of the previous order heard
     EXPECT_EQ(c.row_count, 31);
 
     c = song_clock_from(at(45, 12, 100.0, 0.3));
-    EXPECT_EQ(c.ch, 44);
-    EXPECT_EQ(c.a, 11);
+    EXPECT_EQ(c.order, 44);
+    EXPECT_EQ(c.row, 11);
     EXPECT_EQ(c.row_count, 32 * 45 + 11);
-    EXPECT_DOUBLE_EQ(c.bl, 0.3);
+    EXPECT_DOUBLE_EQ(c.beat, 0.3);
 }
 
 TEST(Timeline, RampsClampAndSongCurveSpansWholeSeconds)

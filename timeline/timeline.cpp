@@ -29,8 +29,6 @@
 #include <limits>
 #include <numbers>
 
-#include "audio/audio_device.h"
-
 // ---------------------------------------------------------------------------
 // Ramps
 
@@ -51,7 +49,7 @@ double ramp_ease(double t, double t0, double t1)
 // Whole seconds at which song position o:r is heard, truncated.
 static int64_t curve_second(int32_t o, int32_t r)
 {
-    return ((32 * int64_t(o) + r) * SONG_ROW_SAMPLES + SONG_LEAD_SAMPLES) / AUDIO_RATE_HZ;
+    return ((SONG_ORDER_ROWS * int64_t(o) + r) * SONG_ROW_SAMPLES + SONG_LEAD_SAMPLES) / AUDIO_RATE_HZ;
 }
 
 double song_curve(int32_t o1, int32_t r1, int32_t o2, int32_t r2, double t)
@@ -61,17 +59,6 @@ double song_curve(int32_t o1, int32_t r1, int32_t o2, int32_t r2, double t)
     if (t < t1) return 0.0;
     if (t > t2) return 127.0;
     return 127.0 * (0.5 - 0.5 * std::cos(std::numbers::pi * (t - t1) / (t2 - t1)));
-}
-
-SongClock song_clock_from(const SongPosition &pos)
-{
-    SongClock c;
-    c.ch = pos.order - 1;
-    c.a = pos.row == 0 ? 31 : pos.row - 1;
-    c.t = pos.elapsed;
-    c.bl = pos.beat_level;
-    c.row_count = 32 * (c.ch + 1) + c.a;
-    return c;
 }
 
 // ---------------------------------------------------------------------------
@@ -322,12 +309,12 @@ double ramp_value(const Ramp &r, const SongClock &c)
     double v = 0.0;
     switch (r.kind) {
     case RAMP_ZERO: v = 0.0; break;
-    case RAMP_LIN: v = ramp_lin(c.t, r.t0, r.t1); break;
-    case RAMP_EASE: v = ramp_ease(c.t, r.t0, r.t1); break;
-    case RAMP_CURVE: v = song_curve(r.o1, r.r1, r.o2, r.r2, c.t) / 127.0; break;
-    case RAMP_FROM: v = c.t < r.t0 ? 0.0 : 1.0; break;
-    case RAMP_BEAT: v = c.bl; break;
-    case RAMP_WOBBLE: v = 0.5 * std::sin(8.0 * c.bl) * c.bl * (song_curve(29, 0, 32, 0, c.t) / 127.0); break;
+    case RAMP_LIN: v = ramp_lin(c.seconds, r.t0, r.t1); break;
+    case RAMP_EASE: v = ramp_ease(c.seconds, r.t0, r.t1); break;
+    case RAMP_CURVE: v = song_curve(r.o1, r.r1, r.o2, r.r2, c.seconds) / 127.0; break;
+    case RAMP_FROM: v = c.seconds < r.t0 ? 0.0 : 1.0; break;
+    case RAMP_BEAT: v = c.beat; break;
+    case RAMP_WOBBLE: v = 0.5 * std::sin(8.0 * c.beat) * c.beat * (song_curve(29, 0, 32, 0, c.seconds) / 127.0); break;
     }
     return r.falling ? 1.0 - v : v;
 }
@@ -360,7 +347,7 @@ SceneCall timeline_decide(const SongPosition &pos, KnobBank *bank)
     const SongClock c = song_clock_from(pos);
     CallForm form = title();
     for (const Rule &rule : schedule) {
-        if (c.ch < rule.ch_lo || c.ch > rule.ch_hi || c.a < rule.rows.lo || c.a > rule.rows.hi) continue;
+        if (c.order < rule.ch_lo || c.order > rule.ch_hi || c.row < rule.rows.lo || c.row > rule.rows.hi) continue;
         for (const Write &wr : rule.write) {
             if (wr.target == NONE) break;
             const double v = expr_value(wr.value, c);
@@ -371,7 +358,7 @@ SceneCall timeline_decide(const SongPosition &pos, KnobBank *bank)
     }
     SceneCall call;
     call.scene = form.scene;
-    call.t = form.scene == SCENE_TITLE ? 0.0 : form.t_scale * c.t + form.t_offset;
+    call.t = form.scene == SCENE_TITLE ? 0.0 : form.t_scale * c.seconds + form.t_offset;
     call.n = n_value(form.n, c);
     return call;
 }

@@ -13,24 +13,12 @@
 
 #include <cstdint>
 
+#include "audio/song_clock.h"
 #include "scenes/knobs.h"
 #include "scenes/registry.h"
 
-struct SongPosition;
-
-// The song clock as the schedule sees it, derived from a published position.
-struct SongClock {
-    int32_t ch;        // order being heard: published order - 1 (-1 before the first order)
-    int32_t a;         // row being heard: published row - 1, or 31 when the row is 0
-    double t;          // elapsed seconds
-    double bl;         // beat level, 0..0.9
-    int32_t row_count; // 32 (ch + 1) + a: rows heard since the start of order 0
-};
-
-SongClock song_clock_from(const SongPosition &pos);
-// The song's pace as the schedule counts it: a row lasts 3105 samples (speed
-// 8, 9 ticks of 345), and order 0's first row is heard after 7 rows of lead.
-inline constexpr int32_t SONG_ROW_SAMPLES = 3105;
+// The schedule's whole seconds count order 0's first row as heard after 7
+// rows of lead (song_curve).
 inline constexpr int32_t SONG_LEAD_SAMPLES = 7 * SONG_ROW_SAMPLES;
 
 // Ramps used by the schedule; all clamp to 0 before t0 and 1 after t1.

@@ -1,0 +1,106 @@
+// The song clock: the song's pace, and the position the rest of the program
+// follows.
+//
+// The sequencer counts the song in ticks of SEQUENCER_TICK_SAMPLES, rows of
+// SONG_SPEED + 1 ticks and orders of SONG_ORDER_ROWS rows. Its unit of
+// publishing is the block of AUDIO_BUFFER_FRAMES frames: every block rendered
+// ends with one publish of the sequencer's position (a SongPosition) under
+// one lock, and readers copy the record whole, so they always see one
+// consistent position. SongClock is a published position as the schedule
+// reads it: the order and row being heard, the seconds, the beat.
+//
+// The lock is an SDL semaphore created at 0 and posted once, a mutex both
+// threads can use. It guards the published record, the sequencer's
+// seek_request and the heard clock; next_order and next_row are only ever
+// changed by the rendering side, and the seek step that reads the request
+// runs inside the lock.
+//
+// Threads: render_song_block runs wherever the song is rendered (SDL's audio
+// thread in live play, the main thread in the captures, the tools and while
+// the device takes no sound); readers and seek requests are the main
+// thread's. Nothing allocates.
+#pragma once
+
+#include <cstdint>
+
+#include "audio/sequencer.h"
+
+inline constexpr int AUDIO_RATE_HZ = 44100;
+inline constexpr int AUDIO_BUFFER_FRAMES = 1024;
+inline constexpr int AUDIO_BUFFER_BYTES = AUDIO_BUFFER_FRAMES * 4; // 16-bit stereo
+inline constexpr int16_t AUDIO_PREROLL_LEVEL = 1000;
+// Seconds of one block, 1024 / 44100 written out (the frames are pinned to it).
+inline constexpr double AUDIO_BUFFER_SEC = 0.023219954648526078;
+static_assert(AUDIO_BUFFER_SEC == double(AUDIO_BUFFER_FRAMES) / AUDIO_RATE_HZ);
+
+// The song's pace, which the schedule's cuts and ramps count on: the song
+// keeps speed 8 throughout (the song tests check), so a row is 9 ticks of
+// 345 samples, 3105, and an order of 32 rows is 99360 samples (2.253 s).
+// Order 0's first row is read one row into the song: the first tick reads the
+// empty start row (sequencer.cpp), the next row step is a row's ticks later.
+inline constexpr int32_t SONG_SPEED = 8;
+inline constexpr int32_t SONG_ORDER_ROWS = 32;
+inline constexpr int32_t SONG_ROW_SAMPLES = SEQUENCER_TICK_SAMPLES * (SONG_SPEED + 1);
+inline constexpr int32_t SONG_ORDER_SAMPLES = SONG_ORDER_ROWS * SONG_ROW_SAMPLES;
+inline constexpr int32_t SONG_FIRST_ROW_SAMPLE = SONG_ROW_SAMPLES;
+static_assert(SONG_ROW_SAMPLES == 3105 && SONG_ORDER_SAMPLES == 99360);
+
+// Published positions kept for the heard clock, by block: 2.97 s, more than
+// any device's lag.
+inline constexpr int AUDIO_HISTORY_BLOCKS = 128;
+
+struct SongPosition {
+    int32_t order;        // sequencer's next_order: the order heard is order - 1
+    int32_t row;          // sequencer's next_row: the row heard is row - 1 (31 when 0)
+    uint32_t start_ticks; // SDL ticks (ms) when the first real buffer was published; 0 until then
+    double elapsed;       // seconds since playback began; filled by the frame loop
+    int32_t playing;      // 1 while the song runs, 0 after its end
+    double beat_level;    // beat accent x 0.001, 0..0.9
+    int32_t buffer_count; // buffers published so far (pre-roll not counted)
+};
+
+// A published position as the schedule reads it.
+struct SongClock {
+    int32_t order;     // order being heard: published order - 1 (-1 before the first order)
+    int32_t row;       // row being heard: published row - 1, or 31 when the row is 0
+    double seconds;    // elapsed seconds
+    double beat;       // beat level, 0..0.9
+    int32_t row_count; // SONG_ORDER_ROWS (order + 1) + row: rows heard since the start of order 0
+};
+SongClock song_clock_from(const SongPosition &pos);
+
+// Resets the published record, the lock and the heard clock: order 0,
+// playing, start_ticks 0. (audio_prepare_clock resets the device's side too.)
+void song_clock_reset();
+// Destroys the lock; nothing may read or publish afterwards.
+void song_clock_close();
+// Renders the song's next block (AUDIO_BUFFER_FRAMES frames) and publishes
+// the position after it, or gives the next pre-roll block.
+void render_song_block(int16_t *out);
+// Set by whoever renders before each block: how long its first frame takes
+// to be heard from the moment it is rendered, and whether it goes to the
+// device at all (not when it is rendered in the device's place).
+void song_clock_next_lead(double lead_sec, bool for_device);
+// Blocks rendered since the clock was reset, pre-roll included.
+int64_t song_clock_blocks_rendered();
+// Copies the published record; on a failed lock the destination is left as it was.
+void read_position(SongPosition *dest);
+// Navigation requests, carried into the sequencer at the next publish.
+void seek_back();
+void seek_forward();
+// The tick source of start_ticks and of the heard clock; SDL_GetTicks unless
+// replaced (tests).
+extern uint32_t (*audio_tick_source)();
+
+// The heard clock (audio/heard_clock.h), read under the lock. Live play:
+// copies into dest the position heard at tick `now` (elapsed = heard
+// seconds); returns false, leaving dest as read_position leaves it, until the
+// song's first frame is heard.
+bool read_heard_position(uint32_t now, SongPosition *dest);
+struct HeardClock {
+    uint32_t start_ticks; // as published; 0 until the first real block
+    double lag_sec;       // from start_ticks to hearing the song's first frame
+};
+HeardClock read_heard_clock();
+// Holds the heard clock back to what has been rendered, as seen at tick now.
+void follow_heard_clock(uint32_t now);
