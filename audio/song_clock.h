@@ -44,6 +44,11 @@ inline constexpr int32_t SONG_ROW_SAMPLES = SEQUENCER_TICK_SAMPLES * (SONG_SPEED
 inline constexpr int32_t SONG_ORDER_SAMPLES = SONG_ORDER_ROWS * SONG_ROW_SAMPLES;
 inline constexpr int32_t SONG_FIRST_ROW_SAMPLE = SONG_ROW_SAMPLES;
 static_assert(SONG_ROW_SAMPLES == 3105 && SONG_ORDER_SAMPLES == 99360);
+// Seconds into the song at which row `row` of order `order` starts to be heard.
+constexpr double song_seconds_at(int32_t order, int32_t row)
+{
+    return (SONG_FIRST_ROW_SAMPLE + (int64_t(SONG_ORDER_ROWS) * order + row) * SONG_ROW_SAMPLES) / double(AUDIO_RATE_HZ);
+}
 
 // Published positions kept for the heard clock, by block: 2.97 s, more than
 // any device's lag.

@@ -19,10 +19,10 @@ compat=/usr/lib/x86_64-linux-gnu/sdl12-compat/libSDL-1.2.so.0
 [ -e "$compat" ] || { echo "FAIL - sdl12-compat is not installed ($compat)"; exit 1; }
 quill_start_xvfb || exit 1
 fails=0
-# One moment in each scene: title, projector, meadow title, dot screen (the
-# shade map read back), bump tunnel, blob tube, metaballs, eyes, forest,
-# signature.
-times=(7.5 30 80 100 130 160 185 210 240 265)
+# One moment in each scene: the middle of every section of 5 s or more in
+# the program's schedule (the dot screen's reads its shade map back).
+mapfile -t times < <("$build/quillmora-schedule" --moments 5 1000000 | awk '{ print $1 }')
+[ ${#times[@]} -gt 0 ] || { echo "FAIL - no moments from the schedule"; exit 1; }
 for sdl in classic compat; do
     preload=
     [ $sdl = compat ] && preload=$compat

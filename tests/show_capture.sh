@@ -3,21 +3,22 @@
 #   - it has exactly the frames asked for, each a whole 800 x 600 RGB image:
 #     the whole song's, or the first stretch's when the window is closed
 #     after it;
-#   - every frame was drawn by the scene of its section;
+#   - every frame was drawn by the scene of its section, as the program's
+#     own schedule has it (quillmora-schedule);
 #   - our code allocated nothing on the heap after the first frame;
-#   - a shot from quillmora-shot equals the captured frame, in every section
-#     the capture reaches.
+#   - a shot from quillmora-shot equals the captured frame at moments inside
+#     every section the capture reaches (quillmora-schedule --moments).
 # The capture runs through quillmora-probe (the show with a recorder linked
 # around it) and is kept as one hash per frame. The default test run captures
 # the first minute (title, projector room in colour and in black and white);
 # the long checks capture the whole show.
 #
-# usage: show_capture.sh PROBE SHOT_TOOL FRAMEHASH [SECONDS [HASHES_OUT]]
+# usage: show_capture.sh PROBE SHOT_TOOL FRAMEHASH SCHEDULE_TOOL [SECONDS [HASHES_OUT]]
 #   SECONDS: capture the show's first SECONDS only ("whole", the default,
 #     for the whole show).
 #   HASHES_OUT: also keep the per-frame hashes there.
 set -uo pipefail
-probe=$1 shot=$2 framehash=$3 seconds=${4:-whole} keep=${5:-}
+probe=$1 shot=$2 framehash=$3 schedule_tool=$4 seconds=${5:-whole} keep=${6:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fails=0
@@ -27,10 +28,10 @@ check() { # check "description" command...
 }
 xvfb=(xvfb-run -a -s "-screen 0 1024x768x24 -noreset")
 
-# The song's frames: 121 orders of 32 rows of 3105 samples, starting 3105
-# samples into the first real buffer; frame capture's first frame is the
+# The schedule, and where the song ends; frame capture's first frame is the
 # second real buffer, its last the one that publishes the end.
-song_end_sample=$((3105 + 121 * 32 * 3105))
+"$schedule_tool" >"$work/schedule" || { echo "FAIL - no schedule"; exit 1; }
+song_end_sample=$(awk '$2 == "end" { print $3 }' "$work/schedule")
 song_frames=$((song_end_sample / 1024))
 # Frame k (from 0) is buffer k + 2, drawn at song time (k + 2) * 1024 / 44100 s.
 buffer_sec=0.023219954648526078
@@ -61,7 +62,8 @@ check "the probe saw the same frames" [ "$(grep -c '^frame ' "$work/probe.log")"
 check "frames advance one buffer each, from buffer 2; only the song's last sees the end" \
     awk '$1 == "frame" { if ($4 != $2 + 2 || $10 != (ends && $2 == n - 1 ? 0 : 1)) bad++ } END { exit bad > 0 }' \
     n="$frames" ends=$ends "$work/probe.log"
-check "every frame drawn by its section's scene" awk -f "$(dirname "$0")/show_sections.awk" "$work/probe.log"
+check "every frame drawn by its section's scene" \
+    awk -f "$(dirname "$0")/show_sections.awk" "$work/schedule" "$work/probe.log"
 allocs=$(awk '$1 == "allocs_after_first_frame" { print $2 }' "$work/probe.log")
 check "no heap allocation by our code after the first frame (got ${allocs:-none})" [ "${allocs:-x}" = 0 ]
 if [ "${allocs:-0}" != 0 ]; then
@@ -69,26 +71,9 @@ if [ "${allocs:-0}" != 0 ]; then
         addr2line -f -C -e "$probe" | paste - - | sed 's/^/    allocated in: /'
 fi
 
-# One moment in every section, with the scene that draws it:
-#   time  scene  what
-moments=(
-    "3.0    title        title"
-    "30.0   projector    projector room"
-    "60.0   projector    projector room, monochrome"
-    "80.0   meadow_title meadow title"
-    "100.0  dotscreen    dot screen"
-    "118.0  dotscreen    dot screen, flag set"
-    "135.0  bump         bump tunnel"
-    "160.0  blob         blob tube"
-    "190.0  metaballs    metaballs"
-    "210.0  eyes         eyes and helix"
-    "235.0  forest       forest"
-    "243.3  dotscreen    forest: dot-screen cut-away"
-    "243.7  metaballs    forest: metaball cut-away"
-    "251.6  blob         forest: blob cut-away"
-    "254.5  bump         forest: bump cut-away"
-    "266.0  signature    signature"
-)
+# Moments inside every section, with the scene that draws it: the middle of
+# each, and a quarter and three quarters into those of 20 s or more.
+mapfile -t moments < <("$schedule_tool" --moments 0 20)
 # The moments the capture reaches.
 reached=()
 for m in "${moments[@]}"; do
@@ -101,7 +86,8 @@ for m in "${moments[@]}"; do read -r t _ <<<"$m"; times+=("$t"); done
 "${xvfb[@]}" "$shot" -o "$work/shots" "${times[@]}" >/dev/null 2>"$work/shot.err"
 check "shots taken" [ $? -eq 0 ]
 for m in "${moments[@]}"; do
-    read -r t scene what <<<"$m"
+    read -r t scene <<<"$m"
+    what=$scene
     png=$work/shots/$(printf '%.3f' "$t").png
     index=$(awk -v t="$t" -v b=$buffer_sec 'BEGIN { b = t / b; printf "%d", (b - int(b) >= 0.5 ? int(b) + 1 : int(b)) - 2 }')
     drawn=$(awk -v k="$index" '$1 == "frame" && $2 == k { print $12 }' "$work/probe.log")

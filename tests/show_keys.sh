@@ -13,9 +13,12 @@
 #   - Space prints the knob line, exactly, once per press;
 #   - our code allocated nothing after the first frame, seeks included.
 #
-# usage: show_keys.sh PROBE
+# The sections, and where f may change the flag, are the program's own
+# schedule (quillmora-schedule).
+#
+# usage: show_keys.sh PROBE SCHEDULE_TOOL
 set -uo pipefail
-probe=$(readlink -f "$1")
+probe=$(readlink -f "$1") schedule_tool=$2
 work=$(mktemp -d)
 xvfb_pid=
 trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; [ -n "${QUILL_KEEP_LOG:-}" ] && cp "$work/probe.log" "$QUILL_KEEP_LOG"; rm -rf "$work"' EXIT
@@ -31,6 +34,11 @@ KEY_RIGHT=275 KEY_LEFT=276 KEY_SPACE=32 KEY_F=102 KEY_Q=113
 
 source "$(dirname "$0")/../tools/setup.sh"
 set +e # setup.sh turns it on; statuses are checked here one by one
+"$schedule_tool" >"$work/schedule" || { echo "FAIL - no schedule"; exit 1; }
+# The last section's first order heard, the last order, the scenes there are.
+read -r closing_order last_order < <(awk '!/^#/ { split($1, f, ":"); split($2, l, ":"); c = f[1]; e = l[1] }
+    END { print c, e }' "$work/schedule")
+scene_count=$(awk '!/^#/ { print $5 }' "$work/schedule" | sort -u | wc -l)
 quill_start_xvfb
 xvfb_pid=$QUILL_XVFB_PID
 
@@ -57,11 +65,11 @@ keys() {
 }
 
 rights=0 lefts=0 flags=0 spaces=0
-# Forward into the closing section (order heard 117 of 0..120): Right presses
-# until the song is there, a press acting at the next row step (presses
-# within one row act once); the flag and the knob line every few presses, so
-# in every section. At most 400 presses.
-while [ "$(order_now)" -lt 118 ] && [ $rights -lt 400 ]; do
+# Forward into the closing section: Right presses until the song is there
+# (the published order is the one heard plus one), a press acting at the
+# next row step (presses within one row act once); the flag and the knob line
+# every few presses, so in every section. At most 400 presses.
+while [ "$(order_now)" -le "$closing_order" ] && [ $rights -lt 400 ]; do
     keys Right; rights=$((rights + 1))
     if [ $((rights % 6)) -eq 3 ]; then
         keys f space shift+f space; flags=$((flags + 2)); spaces=$((spaces + 2))
@@ -89,9 +97,9 @@ check "the song was still playing when q came" awk '$1 == "frame" && $10 != 1 { 
 # Seeks: the published order moves within SEEK_FRAMES frames of each press
 # (forward: up, unless already at the last order; back: down, unless at the
 # first two).
-check "each Right moves the song forward within $SEEK_FRAMES frames" awk -v key=$KEY_RIGHT -v n=$SEEK_FRAMES '
+check "each Right moves the song forward within $SEEK_FRAMES frames" awk -v key=$KEY_RIGHT -v n=$SEEK_FRAMES -v end="$last_order" '
     $1 == "frame" { order[$2] = $6; k[$2] = $14; last = $2 }
-    END { for (i = 1; i <= last; i++) if (k[i] == key && order[i - 1] < 120) {
+    END { for (i = 1; i <= last; i++) if (k[i] == key && order[i - 1] < end) {
               moved = 0
               for (j = i; j <= i + n && j <= last; j++) if (order[j] > order[i - 1]) moved = 1
               if (!moved) { printf "Right in frame %d: order stays %d\n", i, order[i - 1]; bad++ } }
@@ -103,18 +111,18 @@ check "each Left moves the song back within $SEEK_FRAMES frames" awk -v key=$KEY
               for (j = i; j <= i + n && j <= last; j++) if (order[j] < order[i - 1]) moved = 1
               if (!moved) { printf "Left in frame %d: order stays %d\n", i, order[i - 1]; bad++ } }
           exit bad > 0 }' "$log"
-check "forward reached the closing section" awk '$1 == "frame" && $6 - 1 >= 116 { seen = 1 } END { exit !seen }' "$log"
+check "forward reached the closing section" \
+    awk -v c="$closing_order" '$1 == "frame" && $6 - 1 >= c { seen = 1 } END { exit !seen }' "$log"
 check "back reached the first orders" awk '$1 == "frame" && $2 > 100 && $6 <= 2 { seen = 1 } END { exit !seen }' "$log"
-check "all ten scenes drawn" [ "$(awk '$1 == "frame" { print $12 }' "$log" | sort -u | wc -l)" -eq 10 ]
-check "every frame drawn by its section's scene" awk -f "$(dirname "$0")/show_sections.awk" "$log"
+check "all $scene_count scenes of the schedule drawn" \
+    [ "$(awk '$1 == "frame" { print $12 }' "$log" | sort -u | wc -l)" -eq "$scene_count" ]
+check "every frame drawn by its section's scene" awk -f "$(dirname "$0")/show_sections.awk" "$work/schedule" "$log"
 
-# The flag: in sections that leave scene_flag alone (title, bump tunnel,
-# blob, metaballs, forest, signature) f sets it and Shift+f clears it in the
-# frame that handles the key; elsewhere the schedule writes its own value.
-check "f sets and Shift+f clears the flag" awk -v key=$KEY_F '
-    $1 == "frame" && $14 == key && $12 ~ /^(title|bump|blob|metaballs|forest|signature)$/ {
-        tried++; if ($18 != 1 - $20) { printf "frame %d: flag %d after f with shift %d\n", $2, $18, $20; bad++ } }
-    END { printf "flag checked in %d frames\n", tried; exit bad > 0 || tried < 6 }' "$log"
+# The flag: in sections that leave scene_flag alone f sets it and Shift+f
+# clears it in the frame that handles the key; elsewhere the schedule writes
+# its own value.
+check "f sets and Shift+f clears the flag" \
+    awk -v mode=flag -v key=$KEY_F -f "$(dirname "$0")/show_sections.awk" "$work/schedule" "$log"
 
 check "Space prints one exact knob line per press ($spaces)" \
     [ "$(grep -cE '^Knobs:( -?[0-9]+\.[0-9]{6}){8}$' "$work/err")" -eq $spaces ]

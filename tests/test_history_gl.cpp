@@ -11,21 +11,37 @@
 
 #include <GL/gl.h>
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "audio/sequencer.h"
 #include "shell/replay.h"
 #include "tests/gl_history.h"
 #include "timeline/timeline.h"
 
 namespace {
 
-// Two moments of every scene (song seconds), including the fur metaballs at
-// 189.5 s and the forest, which used to differ from their captured frames.
-constexpr double MOMENTS[] = {5.0,   20.0,  60.0,  80.0,  100.0, 115.0, 131.0, 140.0, 150.0,
-                              170.0, 185.0, 189.5, 200.0, 215.0, 232.0, 250.0, 262.0, 268.0};
-constexpr int MOMENT_COUNT = sizeof MOMENTS / sizeof MOMENTS[0];
+// Moments of every section of the program's own schedule lasting 2 s or
+// more (two in those of 20 s or more), and the fur metaballs at 189.5 s,
+// which used to differ from its captured frame.
+constexpr double KNOWN_MOMENT = 189.5;
+constexpr int32_t MOMENTS_MAX = 64;
+constexpr double MOMENT_MIN_SEC = 2.0, MOMENT_WIDE_SEC = 20.0;
+
+std::vector<double> moments_to_draw()
+{
+    sequencer_load_song(quill_song_image);
+    ScheduleRun runs[MOMENTS_MAX];
+    ScheduleMoment at[MOMENTS_MAX];
+    const int32_t n = timeline_runs(song.order_count, runs, MOMENTS_MAX);
+    const int32_t m = timeline_moments(runs, n, MOMENT_MIN_SEC, MOMENT_WIDE_SEC, at, MOMENTS_MAX);
+    std::vector<double> seconds;
+    for (int32_t i = 0; i < m && i < MOMENTS_MAX; ++i) seconds.push_back(at[i].seconds);
+    seconds.push_back(KNOWN_MOMENT);
+    std::sort(seconds.begin(), seconds.end());
+    return seconds;
+}
 constexpr int FRAMES = REPLAY_WARMUP_FRAMES + 1;
 // Extra vertices sent before a moment. Whether a frame is cut differently
 // depends on where the driver's buffer stands, so a few points are needed:
@@ -59,13 +75,15 @@ TEST(History, EveryScenesFrameIsTheSameAfterAnyHistory)
     const KnobBank start_knobs = replay_open_video("test_history_gl");
 
     // One pass over the song records each moment's frames and knobs.
-    std::array<Moment, MOMENT_COUNT> moments{};
+    const std::vector<double> at_sec = moments_to_draw();
+    const int moment_count = int(at_sec.size());
+    std::vector<Moment> moments(at_sec.size());
     const int32_t first = replay_begin(start_knobs);
     int next = 0;
     for (;;) {
         const SongPosition pos = replay_next(nullptr);
-        while (next < MOMENT_COUNT) {
-            const int32_t want = replay_buffer_at(MOMENTS[next], first);
+        while (next < moment_count) {
+            const int32_t want = replay_buffer_at(at_sec[next], first);
             const int32_t f = pos.buffer_count - (want - REPLAY_WARMUP_FRAMES);
             if (f < 0 || f >= FRAMES) break;
             if (f == 0) moments[next].knobs = knobs;
@@ -76,23 +94,23 @@ TEST(History, EveryScenesFrameIsTheSameAfterAnyHistory)
         const SceneId scene = timeline_decide(pos, &knobs).scene;
         if (next > 0 && moments[next - 1].pos[FRAMES - 1].buffer_count == pos.buffer_count)
             moments[next - 1].scene = scene;
-        if (next == MOMENT_COUNT || pos.playing == 0) break;
+        if (next == moment_count || pos.playing == 0) break;
     }
-    ASSERT_EQ(next, MOMENT_COUNT);
+    ASSERT_EQ(next, moment_count);
     bool seen[SCENE_COUNT] = {};
     for (const Moment &m : moments) seen[m.scene] = true;
     for (int s = 0; s < SCENE_COUNT; ++s) EXPECT_TRUE(seen[s]) << "no moment of scene " << s;
 
-    for (int i = 0; i < MOMENT_COUNT; ++i) {
+    for (int i = 0; i < moment_count; ++i) {
         const Moment &m = moments[i];
         const std::vector<uint8_t> after_other_scene = draw_moment(m);
         int lit = 0;
         for (uint8_t v : after_other_scene) lit += v > 16;
-        EXPECT_GT(lit, 1000) << MOMENTS[i] << " s drew nothing";
+        EXPECT_GT(lit, 1000) << at_sec[i] << " s drew nothing";
         for (const int history : HISTORIES) {
             send_unseen_vertices(history);
             EXPECT_EQ(differing_pixels(draw_moment(m), after_other_scene), 0)
-                << MOMENTS[i] << " s (scene " << int(m.scene) << ") after " << history << " vertices";
+                << at_sec[i] << " s (scene " << int(m.scene) << ") after " << history << " vertices";
         }
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "audio/audio_device.h"
+#include "audio/sequencer.h"
 #include "timeline/timeline.h"
 
 namespace {
@@ -101,26 +101,31 @@ TEST(Timeline, TitleFadesInAndOut)
     EXPECT_NEAR(b.knob[1], 63.5, EPS);
 }
 
-TEST(Timeline, SectionBoundariesPickTheirScenes)
+// The show as a whole, read from the schedule itself (the runs every
+// whole-show test takes its sections from): it opens on the title, one
+// stretch follows another to the song's last row, every scene of the
+// registry plays, and every cut falls on a beat (a row that is a multiple of
+// four).
+TEST(Timeline, SectionsCoverTheSongOpenOnTheTitleAndCutOnTheBeat)
 {
-    struct Case {
-        int32_t ch, a;
-        SceneId scene;
-    };
-    const Case cases[] = {
-        {5, 31, SCENE_TITLE},        {6, 0, SCENE_PROJECTOR},      {31, 31, SCENE_PROJECTOR},
-        {32, 0, SCENE_MEADOW_TITLE}, {39, 31, SCENE_MEADOW_TITLE}, {40, 0, SCENE_DOTSCREEN},
-        {55, 31, SCENE_DOTSCREEN},   {56, 0, SCENE_BUMP},          {63, 31, SCENE_BUMP},
-        {64, 0, SCENE_BLOB},         {79, 31, SCENE_BLOB},         {80, 0, SCENE_METABALL},
-        {87, 31, SCENE_METABALL},    {88, 0, SCENE_EYES},          {99, 31, SCENE_EYES},
-        {100, 0, SCENE_FOREST},      {115, 31, SCENE_FOREST},      {116, 0, SCENE_SIGNATURE},
-        {120, 31, SCENE_SIGNATURE},
-    };
-    for (const Case &c : cases) {
-        KnobBank b = {};
-        EXPECT_EQ(timeline_decide(heard(c.ch, c.a, 2.253 * c.ch), &b).scene, c.scene)
-            << "ch " << c.ch << " row " << c.a;
+    sequencer_load_song(quill_song_image);
+    constexpr int32_t MAX = 128;
+    ScheduleRun runs[MAX];
+    const int32_t n = timeline_runs(song.order_count, runs, MAX);
+    ASSERT_GT(n, 1);
+    ASSERT_LE(n, MAX);
+    EXPECT_EQ(runs[0].scene, SCENE_TITLE);
+    EXPECT_EQ(runs[0].first_order * 32 + runs[0].first_row, 0);
+    EXPECT_EQ(runs[n - 1].last_order * 32 + runs[n - 1].last_row, song.order_count * 32 - 1);
+    bool played[SCENE_COUNT] = {};
+    for (int32_t i = 0; i < n; ++i) {
+        played[runs[i].scene] = true;
+        EXPECT_EQ(runs[i].first_row % 4, 0) << "a cut at order " << runs[i].first_order << " row " << runs[i].first_row;
+        if (i > 0)
+            EXPECT_EQ(runs[i].first_order * 32 + runs[i].first_row,
+                      runs[i - 1].last_order * 32 + runs[i - 1].last_row + 1);
     }
+    for (int32_t s = 0; s < SCENE_COUNT; ++s) EXPECT_TRUE(played[s]) << scene_name(SceneId(s)) << " never plays";
 }
 
 TEST(Timeline, ProjectorKnobs)

@@ -362,3 +362,56 @@ SceneCall timeline_decide(const SongPosition &pos, KnobBank *bank)
     call.n = n_value(form.n, c);
     return call;
 }
+
+int32_t timeline_runs(int32_t order_count, ScheduleRun *runs, int32_t max)
+{
+    ScheduleRun run = {0, 0, 0, 0, SCENE_COUNT, true};
+    int32_t n = 0;
+    for (int32_t o = 0; o < order_count; ++o)
+        for (int32_t r = 0; r < SONG_ORDER_ROWS; ++r) {
+            // The published position while row r of order o is heard.
+            SongPosition pos = {};
+            pos.order = o + 1;
+            pos.row = r == SONG_ORDER_ROWS - 1 ? 0 : r + 1;
+            pos.playing = 1;
+            // Decided from either value of the flag: a row that leaves it
+            // alone hands both back.
+            KnobBank off = {}, on = {};
+            on.scene_flag = 1;
+            const SceneId scene = timeline_decide(pos, &off).scene;
+            timeline_decide(pos, &on);
+            const bool kept = off.scene_flag == 0 && on.scene_flag == 1;
+            if (scene != run.scene) {
+                if (run.scene != SCENE_COUNT && n < max) runs[n] = run;
+                if (run.scene != SCENE_COUNT) ++n;
+                run = {o, r, o, r, scene, true};
+            }
+            run.last_order = o;
+            run.last_row = r;
+            run.flag_kept = run.flag_kept && kept;
+        }
+    if (run.scene != SCENE_COUNT && n < max) runs[n] = run;
+    return run.scene != SCENE_COUNT ? n + 1 : n;
+}
+
+double run_from_sec(const ScheduleRun &run) { return song_seconds_at(run.first_order, run.first_row); }
+double run_to_sec(const ScheduleRun &run) { return song_seconds_at(run.last_order, run.last_row + 1); }
+
+int32_t timeline_moments(const ScheduleRun *runs, int32_t run_count, double min_sec, double wide_sec,
+                         ScheduleMoment *moments, int32_t max)
+{
+    int32_t n = 0;
+    const auto add = [&](double t, SceneId scene) {
+        if (n < max) moments[n] = {t, scene};
+        ++n;
+    };
+    for (int32_t i = 0; i < run_count; ++i) {
+        const double from = run_from_sec(runs[i]), length = run_to_sec(runs[i]) - from;
+        if (length < min_sec) continue;
+        const bool wide = length >= wide_sec;
+        if (wide) add(from + 0.25 * length, runs[i].scene);
+        add(from + 0.5 * length, runs[i].scene);
+        if (wide) add(from + 0.75 * length, runs[i].scene);
+    }
+    return n;
+}
