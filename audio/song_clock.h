@@ -47,7 +47,8 @@ static_assert(SONG_ROW_SAMPLES == 3105 && SONG_ORDER_SAMPLES == 99360);
 // Seconds into the song at which row `row` of order `order` starts to be heard.
 constexpr double song_seconds_at(int32_t order, int32_t row)
 {
-    return (SONG_FIRST_ROW_SAMPLE + (int64_t(SONG_ORDER_ROWS) * order + row) * SONG_ROW_SAMPLES) / double(AUDIO_RATE_HZ);
+    return (SONG_FIRST_ROW_SAMPLE + (int64_t(SONG_ORDER_ROWS) * order + row) * SONG_ROW_SAMPLES) /
+           double(AUDIO_RATE_HZ);
 }
 
 // Published positions kept for the heard clock, by block: 2.97 s, more than

@@ -16,6 +16,7 @@ QUILL_PACKAGES=(
     ffmpeg                                            # recording the show to video, loudness checks
     libgtest-dev googletest libbenchmark-dev          # tests and benchmarks
     clang libclang-rt-14-dev                          # the song compiler's fuzz target (libFuzzer, ASan, UBSan)
+    clang-format                                      # the house's layout, checked by the test format
     libfreetype-dev zlib1g-dev                        # build-time image generator, PNG writing
     dpkg-dev file lintian man-db                      # building and checking the Debian package
     ninja-build                                       # builds (side by side, with less overhead than make)
