@@ -121,9 +121,8 @@ TEST(Timeline, SectionsCoverTheSongOpenOnTheTitleAndCutOnTheBeat)
     for (int32_t i = 0; i < n; ++i) {
         played[runs[i].scene] = true;
         EXPECT_EQ(runs[i].first_row % 4, 0) << "a cut at order " << runs[i].first_order << " row " << runs[i].first_row;
-        if (i > 0)
-            EXPECT_EQ(runs[i].first_order * 32 + runs[i].first_row,
-                      runs[i - 1].last_order * 32 + runs[i - 1].last_row + 1);
+        const int32_t after_last = i > 0 ? runs[i - 1].last_order * 32 + runs[i - 1].last_row + 1 : 0;
+        EXPECT_EQ(runs[i].first_order * 32 + runs[i].first_row, after_last) << "a gap before run " << i;
     }
     for (int32_t s = 0; s < SCENE_COUNT; ++s) EXPECT_TRUE(played[s]) << scene_name(SceneId(s)) << " never plays";
 }
