@@ -53,7 +53,7 @@ void fur_step_layer(FurWork *w, int layer_index);
 struct PrecalcScenes {
     void (*const *setups)(); // every scene's set-up, in the order they run
     int32_t setup_count;
-    void (*title_at_rest)(); // leaves knob0..knob2 at 127 and draws the title
+    void (*title_at_rest)(); // leaves the title's three pictures fully in and draws it
 };
 
 // Runs the whole start-up precalculation: the image lookup, the fur shells,

@@ -32,10 +32,10 @@
 // letters stand out at least 3:1 against the pixels around them, as
 // tests/test_greetings_gl.cpp checks.
 //
-// Knobs: knob3 darkens every second ray of the sunburst (flat shading gives
-// each fan triangle the colour of its last rim vertex, and odd rim vertices
-// carry the darkening); knob4 and knob5 tilt the camera's aim up and down
-// (0 looks straight at the tube); knob7 rolls the camera by up to 270 degrees.
+// Knobs: BlobKnob in scenes/blob.h. BLOB_DARK_RAYS darkens every second ray
+// of the sunburst (flat shading gives each fan triangle the colour of its last
+// rim vertex, and odd rim vertices carry the darkening); BLOB_AIM_DOWN and
+// BLOB_AIM_UP tilt the camera's aim; BLOB_ROLL rolls the camera.
 //
 // Units: the tube's world x is 1.5 (a - 16), y = b - 16, z = c - 16. The mesh
 // camera sits at z = -40 looking towards +z; the logo camera at z = +40
@@ -283,8 +283,14 @@ void blob_scene_setup()
     blob_make_lattice();
 }
 
+// How far BLOB_DARK_RAYS darkens a ray per knob unit: one KNOB_FULLth as a
+// float (0.007874015718698502, not the double 1 / 127); the frames are pinned
+// to it.
+static constexpr double DARK_PER_KNOB_UNIT = double(1.0f / float(KNOB_FULL));
+static_assert(DARK_PER_KNOB_UNIT == double(1.0f / 127.0f));
+
 // The background: a fan of sixteen rays about a point below and right of the
-// centre, every odd ray darkened by knob3.
+// centre, every odd ray darkened by BLOB_DARK_RAYS.
 static void draw_sunburst(double u)
 {
     glMatrixMode(GL_PROJECTION);
@@ -298,7 +304,7 @@ static void draw_sunburst(double u)
     glDisable(GL_TEXTURE_2D);
     glShadeModel(GL_FLAT);
 
-    const double dark = knobs.knob[3] * double(1.0f / 127.0f);
+    const double dark = knobs.knob[BLOB_DARK_RAYS] * DARK_PER_KNOB_UNIT;
     glBegin(GL_TRIANGLE_FAN);
     glVertex3d(0.35, -0.4, 0.0);
     for (int i = 0; i <= 16; ++i) {
@@ -348,12 +354,13 @@ void blob_mesh_draw(double u)
 
     draw_sunburst(u);
 
-    // Camera: knob4 = knob5 = 0 aim at the origin, 127 aim 40 below or 30
-    // above it; knob7 rolls the up vector.
+    // Camera: BLOB_AIM_DOWN = BLOB_AIM_UP = 0 aim at the origin, full aims 40
+    // below or 30 above it; BLOB_ROLL rolls the up vector.
     load_perspective(35.0, SCREEN_ASPECT_ABOVE);
-    const double g = 1.0 - knobs.knob[4] / 127.0, h = 1.0 - knobs.knob[5] / 127.0;
+    const double g = 1.0 - knob_unit(BLOB_AIM_DOWN), h = 1.0 - knob_unit(BLOB_AIM_UP);
     const double aim_y = -40.0 * (1.0 - 4.0 * g + 3.0 * g * g) + 30.0 * (1.0 - 4.0 * h + 3.0 * h * h);
-    const double roll = knobs.knob[7] * 1.5 * std::numbers::pi / 127.0;
+    // The roll multiplies before it divides, in this order: the frames are pinned to it.
+    const double roll = knobs.knob[BLOB_ROLL] * 1.5 * std::numbers::pi / KNOB_FULL;
     gluLookAt(0.0, 0.0, -40.0, 0.0, aim_y, 0.0, std::sin(-roll), std::cos(roll), 0.0);
 
     const float light_pos[4] = {20.0f, 20.0f, -40.0f, 1.0f};

@@ -12,7 +12,15 @@
 
 #include "gfx/marching_cubes.h"
 
-inline constexpr int32_t BLOB_GRID_N = 33;    // samples per axis
+inline constexpr int32_t BLOB_GRID_N = 33; // samples per axis
+
+// The knobs the blob tube reads (0..KNOB_FULL).
+enum BlobKnob : int32_t {
+    BLOB_DARK_RAYS = 3, // darkens every second ray of the sunburst, to black at full
+    BLOB_AIM_DOWN = 4,  // aims the camera below the tube: 40 units below at full, at it at 0
+    BLOB_AIM_UP = 5,    // aims the camera above the tube: 30 units above at full, at it at 0
+    BLOB_ROLL = 7,      // rolls the camera, 270 degrees at full
+};
 inline constexpr int32_t BLOB_GREETINGS = 16; // logo slots
 inline constexpr float BLOB_ISO = 0.18f;
 // The largest greeting logo, in texels; a larger one stops the set-up with
@@ -65,5 +73,5 @@ void blob_build_mesh(double u);
 // vertex arrays, each corner with its accumulated normal and its position.
 void blob_draw_quads();
 // Clears depth, draws the sunburst and the current subdivision mesh's quads,
-// lit and fogged, for local time u. Reads knob3, knob4, knob5 and knob7.
+// lit and fogged, for local time u. Reads the BlobKnob knobs.
 void blob_mesh_draw(double u);

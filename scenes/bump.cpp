@@ -28,7 +28,7 @@
 // 0.3 (5 pi n + t) radians; the light circles the z axis at radius 5 at one
 // radian per second. The tube camera sits 23 units away, circling the y axis
 // at T 2 pi / 3 radians per second and raised by 30 degrees, and the tube
-// turns by 10 T degrees about y. knob6 is the closing white flash.
+// turns by 10 T degrees about y. BUMP_FLASH is the closing white flash.
 //
 // The multitexture and fragment-program entry points come from the driver at
 // set-up (gfx/gl_ext.h), which stops the program with a message naming the
@@ -413,5 +413,5 @@ void bump_scene_draw(double t, int32_t n)
 {
     draw_tunnel(t, n);
     draw_tube(t + 10.0 * n);
-    add_white(knobs.knob[6] / 127.0);
+    add_white(knob_unit(BUMP_FLASH));
 }

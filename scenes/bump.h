@@ -12,6 +12,11 @@
 
 #include "gfx/vec.h"
 
+// The one knob the tunnel and torus read (0..KNOB_FULL).
+enum BumpKnob : int32_t {
+    BUMP_FLASH = 6, // white flash
+};
+
 // One wall quad of the tunnel, with the matrix that turns a light vector into
 // the frame the fragment program lights in.
 struct BumpQuad {

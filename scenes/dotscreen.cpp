@@ -12,7 +12,7 @@
 //     amplitude A and the wave count k vary per frame; the picture streams
 //     outwards by one texture row per second and wobbles sideways.
 //  3. Dot screen: one quad per shade-map pixel, 0.25 units apart across and
-//     0.39 + 28 knob3 / 127 apart up, half as wide as A (255 - p) / 16256, so
+//     dot_row_spacing apart up, half as wide as A (255 - p) / 16256, so
 //     white pixels give no dot and the darkest about two units. Textured with
 //     the soft dot, they darken the disc (scene_flag 0: source factor zero)
 //     or lighten it towards white (scene_flag 1: source alpha).
@@ -20,11 +20,9 @@
 // Arguments: t the scene time in seconds, n a variant number. n moves the
 // jack sideways (4 sin n) and sets its spin (about 80, 70 and 50 degrees per
 // second plus 20 cos n), the ripple's amplitude and wave count, and the dot
-// camera's path; the same (t, n) always gives the same frame. Knobs: knob0
-// stretches the picture along the radius (four times as much at 127),
-// knob3 spreads the dot rows, knob6 is the closing white flash; scene_flag
-// picks the textured disc with white dots (1) or the coloured disc with dark
-// dots (0).
+// camera's path; the same (t, n) always gives the same frame. Knobs:
+// DotscreenKnob in scenes/dotscreen.h (the picture's stretch, the dot rows'
+// spread, the closing flash) and scene_flag, which picks the disc and dots.
 //
 // Same frame whatever came before: Mesa draws a long immediate-mode batch in
 // pieces cut where its vertex buffer happens to fill, which depends on every
@@ -59,20 +57,20 @@ static double ripple_amp, ripple_wave;
 
 static constexpr double PI = std::numbers::pi;
 
-RippleShape ripple_shape(double t, int32_t n, double knob0)
+RippleShape ripple_shape(double t, int32_t n, double stretch_knob)
 {
     RippleShape r;
     r.amp = 96.0 + 31.0 * std::sin(8.0 * n + 1.3 * t);
     r.wave = 30.0 + 30.0 * std::cos(0.9 * t + 2.0 * n);
     r.waves = 2.0 + r.wave * 10.0 / 127.0;
     r.wave_step = r.waves * PI / 128.0;
-    r.row_step = (1.6 - knob0 * 1.2 / 127.0) / 128.0;
+    r.row_step = (1.6 - knob_scaled(stretch_knob, 1.2)) / 128.0;
     return r;
 }
 
 double dot_half_width(int32_t p, double amp) { return amp * (255 - p) / 16256.0; }
 
-double dot_row_spacing(double knob3) { return 0.39 + knob3 * 28.0 / 127.0; }
+double dot_row_spacing(double spread_knob) { return 0.39 + knob_scaled(spread_knob, 28.0); }
 
 void dot_make_texture(uint8_t *out)
 {
@@ -171,7 +169,7 @@ static void draw_ripple_disc(double t, int32_t n, bool textured)
     const float specular[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
 
-    const RippleShape shape = ripple_shape(t, n, knobs.knob[0]);
+    const RippleShape shape = ripple_shape(t, n, knobs.knob[DOTSCREEN_STRETCH]);
     ripple_amp = shape.amp;
     ripple_wave = shape.wave;
     const double height = 4.0 / 127.0 * ripple_amp;
@@ -222,7 +220,7 @@ static void draw_dots(double t, int32_t n, bool lighten)
     glBindTexture(GL_TEXTURE_2D, dot_tex);
     glColor4d(1.0, 1.0, 1.0, 1.0);
 
-    const double row_spacing = dot_row_spacing(knobs.knob[3]);
+    const double row_spacing = dot_row_spacing(knobs.knob[DOTSCREEN_ROW_SPREAD]);
     array_batch_begin(ARRAY_TEXCOORD);
     array_begin(GL_QUADS);
     for (int r = 0; r < SHADE_MAP_HEIGHT; ++r) {
@@ -251,5 +249,5 @@ void dotscreen_draw(double t, int32_t n)
     render_shade_map(t, n);
     draw_ripple_disc(t, n, flag);
     draw_dots(t, n, flag);
-    add_white(knobs.knob[6] / 127.0);
+    add_white(knob_unit(DOTSCREEN_FLASH));
 }

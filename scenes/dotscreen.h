@@ -13,6 +13,14 @@ inline constexpr int32_t SHADE_MAP_WIDTH = 128;
 inline constexpr int32_t SHADE_MAP_HEIGHT = 64;
 inline constexpr int32_t DOT_TEX_SIZE = 64;
 
+// The knobs the dot screen reads (0..KNOB_FULL); scene_flag picks the
+// textured disc with white dots (1) or the coloured disc with dark dots (0).
+enum DotscreenKnob : int32_t {
+    DOTSCREEN_STRETCH = 0,    // stretches the picture along the disc's radius, four times at full (row_step)
+    DOTSCREEN_ROW_SPREAD = 3, // spreads the dot rows apart (dot_row_spacing)
+    DOTSCREEN_FLASH = 6,      // white flash
+};
+
 // The jack rendered small and read back as luminance: row r (from the
 // bottom) holds columns 0..127 at r * 128 + column. 255 is white (background
 // and deep fog), 0 the darkest shade.
@@ -24,15 +32,17 @@ struct RippleShape {
     double wave;      // ripple_wave H = 30 + 30 cos(0.9t + 2n), 0..60
     double waves;     // k = 2 + 10 H / 127: waves across the radius
     double wave_step; // w = k pi / 128: phase per radial index step
-    double row_step;  // q = (1.6 - 1.2 knob0 / 127) / 128: texture rows per index step
+    double row_step;  // q = (1.6 - 1.2 S / KNOB_FULL) / 128: texture rows per index step
 };
-RippleShape ripple_shape(double t, int32_t n, double knob0);
+// S is the value of DOTSCREEN_STRETCH.
+RippleShape ripple_shape(double t, int32_t n, double stretch_knob);
 
 // Half-width of the dot for shade-map byte p when the ripple amplitude is A:
 // A (255 - p) / 16256, so white gives no dot and black with A = 127 about 2.
 double dot_half_width(int32_t p, double amp);
-// Distance between dot rows for knob3 (0..127): 0.39 + 28 knob3 / 127.
-double dot_row_spacing(double knob3);
+// Distance between dot rows for the value of DOTSCREEN_ROW_SPREAD (0..KNOB_FULL):
+// 0.39 + 28 spread / KNOB_FULL.
+double dot_row_spacing(double spread_knob);
 
 // The soft round dot: 255 (1 - d / 32) at distance d from texel (32, 32),
 // 0 beyond, truncated. out holds 64 * 64 bytes, row-major.

@@ -4,12 +4,9 @@
 // Over both floats a coloured haze of large additive textured discs; the
 // glow and a fade finish the frame.
 //
-// Inputs: t in seconds from the timeline, and the knobs (divided by 127):
-//   knob0  haze brightness, 0.1 + 0.9 knob0     knob4  0..126 helix from segment
-//   knob1  haze zoom: field of view 40 - 30 knob1      lround(knob4 100/127); above: eyes
-//   knob2  camera x, -8 + 24 knob2               knob6  final fade to black by 0.8 knob6
-//   knob3  camera y, 3 - 30 knob3 (the schedule throws it far away at the end)
-//   scene_flag  0: violet haze and violet iris fibres; 1: orange haze, red fibres
+// Inputs: t in seconds from the timeline, and the knobs: EyesKnob in
+// scenes/eyes.h (the haze's level and zoom, the camera, helix or eyes, the
+// fade) and scene_flag, the palette.
 // The camera looks from (x, y, 26) at the origin; the whole world then pitches
 // and yaws slowly (scene_pitch, scene_yaw, degrees), and the haze, which has
 // its own fixed camera and zoom, turns with it.
@@ -127,9 +124,9 @@ Vec3 helix_path(double u, double t)
             7.0 * std::sin(0.1 * u + t) * std::sin(0.03 * pi * u), 40.0 - 80.0 * q};
 }
 
-bool eyes_show_grid(double knob4) { return knob4 > 126.0; }
+bool eyes_show_grid(double start_knob) { return start_knob > 126.0; }
 
-int32_t helix_first_segment(double knob4) { return int32_t(std::lround(knob4 * 100.0 / 127.0)); }
+int32_t helix_first_segment(double start_knob) { return int32_t(std::lround(knob_scaled(start_knob, 100.0))); }
 
 HelixStep helix_step(double t)
 {
@@ -207,7 +204,7 @@ void draw_helix(double t)
     glFogf(GL_FOG_END, 50.0f);
     glEnable(GL_FOG);
 
-    const int32_t n0 = helix_first_segment(knobs.knob[4]);
+    const int32_t n0 = helix_first_segment(knobs.knob[EYES_HELIX_START]);
     const HelixStep step = helix_step(t);
     for (int32_t n = n0; n < EYES_HELIX_SEGMENTS; ++n) {
         const double u = helix_segment_u(n, step);
@@ -410,7 +407,7 @@ void haze_disc(double s, double t0)
 {
     double m[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, m);
-    const double v = std::fabs(m[10]) * (0.1 + 0.9 * knobs.knob[0] / 127.0);
+    const double v = std::fabs(m[10]) * (0.1 + knob_scaled(knobs.knob[EYES_HAZE_LEVEL], 0.9));
     glBegin(GL_TRIANGLE_FAN);
     if (knobs.scene_flag == 1) glColor3d(v, 0.6 * v, 0.3 * v);
     else glColor3d(0.8 * v, 0.5 * v, v);
@@ -429,7 +426,7 @@ void haze_disc(double s, double t0)
 // camera and turned with the scene.
 static void draw_haze()
 {
-    load_perspective(40.0 - 30.0 * knobs.knob[1] / 127.0, SCREEN_ASPECT);
+    load_perspective(40.0 - knob_scaled(knobs.knob[EYES_HAZE_ZOOM], 30.0), SCREEN_ASPECT);
     gluLookAt(-8.0, 3.0, 26.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
     glRotated(scene_pitch, 1.0, 0.0, 0.0);
     glRotated(scene_yaw, 0.0, 1.0, 0.0);
@@ -472,8 +469,8 @@ void eyes_draw(double t)
     scene_yaw = 20.0 * std::cos(0.3 * t) - 10.0;
 
     load_perspective(40.0, SCREEN_ASPECT);
-    gluLookAt(-8.0 + 24.0 * knobs.knob[2] / 127.0, 3.0 - 30.0 * knobs.knob[3] / 127.0, 26.0, 0.0, 0.0, 0.0, 0.0, 1.0,
-              0.0);
+    gluLookAt(-8.0 + knob_scaled(knobs.knob[EYES_CAMERA_X], 24.0), 3.0 - knob_scaled(knobs.knob[EYES_CAMERA_Y], 30.0),
+              26.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
 
     glFogi(GL_FOG_MODE, GL_LINEAR);
     glFogf(GL_FOG_START, 30.0f);
@@ -497,7 +494,7 @@ void eyes_draw(double t)
     }
     glEnd();
 
-    if (!eyes_show_grid(knobs.knob[4])) {
+    if (!eyes_show_grid(knobs.knob[EYES_HELIX_START])) {
         draw_helix(t);
     } else {
         for (int32_t c = 0; c < 4; ++c)
@@ -511,5 +508,5 @@ void eyes_draw(double t)
     glDepthMask(GL_TRUE);
 
     apply_glow();
-    fade_to_black(0.8 * knobs.knob[6] / 127.0);
+    fade_to_black(knob_scaled(knobs.knob[EYES_FADE], 0.8));
 }

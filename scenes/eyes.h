@@ -15,6 +15,18 @@ inline constexpr int32_t EYES_BASE_COUNT = 64;      // base_sequence entries, 0.
 inline constexpr int32_t EYES_BAR_SECTIONS = 40;    // sections of one crossbar, rail to rail
 inline constexpr int32_t EYES_STROKE_TEX_SIZE = 64; // fibre-stroke textures, texels per side
 
+// The knobs the eyes and helix read (0..KNOB_FULL; as knob_unit k below).
+// scene_flag picks the palette: 0 violet haze and violet iris fibres, 1
+// orange haze and red fibres.
+enum EyesKnob : int32_t {
+    EYES_HAZE_LEVEL = 0,  // haze brightness, 0.1 + 0.9 k
+    EYES_HAZE_ZOOM = 1,   // the haze camera's field of view, 40 - 30 k degrees
+    EYES_CAMERA_X = 2,    // camera x, -8 + 24 k
+    EYES_CAMERA_Y = 3,    // camera y, 3 - 30 k (the schedule throws it far away at the end)
+    EYES_HELIX_START = 4, // up to 126 the helix from segment helix_first_segment; above, the eyes
+    EYES_FADE = 6,        // fade to black by 0.8 k
+};
+
 // [0] the haze image (mipmapped); [1] violet and [2] red fibre strokes,
 // 64 x 64 RGB, texture row 0 at the strokes' roots. Made by eyes_setup.
 extern uint32_t eyes_tex[3];
@@ -26,10 +38,11 @@ extern uint8_t base_sequence[EYES_BASE_COUNT];
 // through a parabola and the two strands breathe in y.
 Vec3 helix_path(double u, double t);
 
-// knob4 above 126 shows the eyeball grid; up to 126 the helix, drawn from
-// segment helix_first_segment(knob4) = lround(knob4 * 100 / 127) to 99.
-bool eyes_show_grid(double knob4);
-int32_t helix_first_segment(double knob4);
+// EYES_HELIX_START above 126 shows the eyeball grid; up to 126 the helix,
+// drawn from segment helix_first_segment(start) = lround(start 100 / KNOB_FULL)
+// to 99. Both take the knob's value.
+bool eyes_show_grid(double start_knob);
+int32_t helix_first_segment(double start_knob);
 
 // The helix streams one crossbar spacing (3 units of u) every third of a
 // second: F counts the thirds, f (0..1) is the way through the current one.
@@ -53,9 +66,9 @@ double crossbar_radius(int32_t k);
 double eye_lid_opening(int32_t c, int32_t r, double t);
 
 // Drawing pieces of eyes_draw, with the GL context current.
-// The helix inside the current modelview (knob4 picks the first segment).
+// The helix inside the current modelview (EYES_HELIX_START picks the first segment).
 void draw_helix(double t);
 // One additive haze disc of radius 30 in the current modelview's xy plane,
 // textured from (s, t0); its brightness follows how squarely it faces the
-// viewer (the modelview's m[10]) and knob0, its hue scene_flag.
+// viewer (the modelview's m[10]) and EYES_HAZE_LEVEL, its hue scene_flag.
 void haze_disc(double s, double t0);

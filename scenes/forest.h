@@ -2,7 +2,7 @@
 // the sunburst pattern with its tint per section, the camera path and the
 // flash — so tests can check it without a window. forest_setup and
 // forest_draw are declared in scenes/scenes.h; the technique is described in
-// scenes/forest.cpp.
+// scenes/forest.cpp. The forest reads no knobs: its time is all it needs.
 //
 // Main thread only. Nothing allocates.
 #pragma once

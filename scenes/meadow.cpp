@@ -26,6 +26,7 @@
 #include "gfx/screen.h"
 #include "gfx/precalc.h"
 #include "gfx/vec.h"
+#include "scenes/knobs.h"
 
 static_assert(MEADOW_GRASS_LAYERS == PRECALC_FUR_LAYERS);
 
@@ -81,9 +82,9 @@ void flower_rgba(const uint8_t *rgb, uint8_t *rgba)
     }
 }
 
-void meadow_camera(double t, double knob4)
+void meadow_camera(double t, double zoom_knob)
 {
-    load_perspective(10.0 + knob4 * 20.0 / 127.0, SCREEN_ASPECT);
+    load_perspective(10.0 + knob_scaled(zoom_knob, 20.0), SCREEN_ASPECT);
     double x = -19.0, z = 0.0;
     rotate_pair(&x, &z, t * 7.0 * std::numbers::pi / 180.0);
     gluLookAt(x, 15.0, z, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);

@@ -45,10 +45,10 @@ uint8_t flower_alpha(int32_t r, int32_t c, uint8_t red, uint8_t green, uint8_t b
 // The RGB flower picture with that alpha, as 64 x 64 RGBA.
 void flower_rgba(const uint8_t *rgb, uint8_t *rgba);
 
-// The meadow camera: projection gluPerspective(10 + knob4 * 20/127, 4/3, 1,
-// 200), modelview looking at the origin from (-19, 15, 0) turned about the y
-// axis by t * 7 degrees. Leaves the matrix mode at modelview.
-void meadow_camera(double t, double knob4);
+// The meadow camera: projection gluPerspective(10 + zoom_knob * 20 / KNOB_FULL,
+// 4/3, 1, 200), modelview looking at the origin from (-19, 15, 0) turned about
+// the y axis by t * 7 degrees. Leaves the matrix mode at modelview.
+void meadow_camera(double t, double zoom_knob);
 
 // The flower heads, rows outer: each a fan of 13 rim vertices around a cup
 // centre, all in tex, each pushed and popped around its own placement.

@@ -10,13 +10,9 @@
 // The view of the overlays is [-1, 1]^2 over the window, y up. t is the
 // timeline's time in seconds.
 //
-// Knobs (divided by 127 where used):
-//   knob0  height of the title and its shadow: 0.0203125 per unit from 64
-//   knob1  subtitle wipe: nothing up to 12.7, then the line shown from the left, whole at 127
-//   knob4  field of view of the meadow camera, 10 to 30 degrees
-//   knob6  white flash
-//   knob7  height of each letterbox bar as a fraction of the half-screen
-//   scene_flag  adds the glow after the meadow
+// Knobs: MeadowTitleKnob in scenes/meadow_title.h (the title's height, the
+// subtitle's wipe, the camera's zoom, the flash and the letterbox) and
+// scene_flag, the glow.
 //
 // Lighting uses the GL's default light 0 (white, shining along -z of eye
 // space) and default material: the timeline's attribute bracket restores them
@@ -52,7 +48,7 @@ const MeadowField title_meadow = {MEADOW_TITLE_SIZE, &title_flower_tilt[0][0][0]
 
 double title_meadow_noise(double a, double b) { return grid_noise(&title_meadow_grid[0][0], MEADOW_TITLE_SIZE, a, b); }
 
-double title_height(double knob0) { return (knob0 - 64.0) * 0.0203125; }
+double title_height(double height_knob) { return (height_knob - 64.0) * 0.0203125; }
 
 // ---------------------------------------------------------------------------
 // Set-up
@@ -255,7 +251,7 @@ void meadow_title_draw(double t)
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.1f);
 
-    meadow_camera(t, knobs.knob[4]);
+    meadow_camera(t, knobs.knob[MEADOW_TITLE_ZOOM]);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -281,17 +277,17 @@ void meadow_title_draw(double t)
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
 
-    const double height = title_height(knobs.knob[0]);
+    const double height = title_height(knobs.knob[MEADOW_TITLE_HEIGHT]);
     draw_title_shadow(t, height);
     draw_title_lettering(t, height);
-    draw_subtitle(knobs.knob[1] / 127.0);
+    draw_subtitle(knob_unit(MEADOW_TITLE_SUBTITLE));
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(-1.0, 1.0, -1.0, 1.0, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    draw_letterbox(knobs.knob[7] / 127.0);
+    draw_letterbox(knob_unit(MEADOW_TITLE_LETTERBOX));
 
-    add_white(knobs.knob[6] / 127.0);
+    add_white(knob_unit(MEADOW_TITLE_FLASH));
 }

@@ -9,6 +9,16 @@
 
 inline constexpr int32_t MEADOW_TITLE_SIZE = 40; // flowers per row and column
 
+// The knobs the meadow title reads (0..KNOB_FULL); scene_flag adds the glow
+// after the meadow.
+enum MeadowTitleKnob : int32_t {
+    MEADOW_TITLE_HEIGHT = 0,    // height of the title and its shadow (title_height), level at 64
+    MEADOW_TITLE_SUBTITLE = 1,  // subtitle wipe: nothing up to a tenth, then shown from the left, whole at full
+    MEADOW_TITLE_ZOOM = 4,      // the meadow camera's field of view (meadow_camera), 10 to 30 degrees
+    MEADOW_TITLE_FLASH = 6,     // white flash
+    MEADOW_TITLE_LETTERBOX = 7, // height of each letterbox bar, as a fraction of the half-screen
+};
+
 // The four texture names, made by one glGenTextures call, by index.
 extern uint32_t meadow_title_textures[5];
 inline uint32_t &title_flower_tex = meadow_title_textures[0]; // 64 x 64 RGBA flower head, mipmapped
@@ -26,6 +36,6 @@ extern const MeadowField title_meadow;
 // Bilinear noise over title_meadow_grid, period 40 in both arguments (>= 0).
 double title_meadow_noise(double a, double b);
 
-// Vertical offset of the title and its shadow for knob0, in the [-1, 1] view:
-// 0 at knob0 = 64, 0.0203125 per unit.
-double title_height(double knob0);
+// Vertical offset of the title and its shadow for the value of
+// MEADOW_TITLE_HEIGHT, in the [-1, 1] view: 0 at 64, 0.0203125 per unit.
+double title_height(double height_knob);

@@ -2,8 +2,8 @@
 // iso-surface is polygonized every frame and drawn as a lit surface with fur,
 // in front of a shell of 5600 faint glowing dots that turns around the camera.
 //
-// Inputs: t in seconds and n from the timeline; knob6 whitens the finished
-// frame, knob7 darkens it. n only rolls the view: the roll is
+// Inputs: t in seconds and n from the timeline; METABALL_FLASH whitens the
+// finished frame, METABALL_FADE darkens it (scenes/metaballs.h). n only rolls the view: the roll is
 // phi = 1.3 pi n + 2 pi sin(0.05 t), so each new n (a new stretch of 48 or 64
 // rows) tips the picture to a new angle while the sine sways it slowly.
 //
@@ -314,6 +314,6 @@ void metaball_scene_draw(double t, int32_t n)
     shells();
 
     glDisable(GL_BLEND);
-    add_white(knobs.knob[6] / 127.0);
-    fade_to_black(knobs.knob[7] / 127.0);
+    add_white(knob_unit(METABALL_FLASH));
+    fade_to_black(knob_unit(METABALL_FADE));
 }

@@ -12,7 +12,13 @@
 #include "gfx/marching_cubes.h"
 #include "gfx/vec.h"
 
-inline constexpr int32_t METABALL_GRID_N = 21;   // samples per axis
+inline constexpr int32_t METABALL_GRID_N = 21; // samples per axis
+
+// The knobs the metaballs read (0..KNOB_FULL), both over the finished frame.
+enum MetaballKnob : int32_t {
+    METABALL_FLASH = 6, // white flash
+    METABALL_FADE = 7,  // fade to black
+};
 inline constexpr double METABALL_STEP = 1.1;     // world units between samples
 inline constexpr double METABALL_ISO = 0.18;     // below it a sample is outside
 inline constexpr double METABALL_STRENGTH = 1.4; // each ball adds strength / distance^2

@@ -16,14 +16,8 @@
 // screen (the screen stands at x = 30), y up; the projector stands at the
 // origin. t is the timeline's time in seconds; all motion is per second of t.
 //
-// Knobs (divided by 127 where used):
-//   knob0  yaw of the room camera, a full turn over 127
-//   knob1  pitch of the room camera, a full turn over 127
-//   knob3  dolly of the room camera towards its target, 30 units over 127
-//   knob4  field of view of the film camera, 10 to 30 degrees
-//   scene_flag  monochrome-room mode: the film is captured in colour without
-//               the overlay, the room is drawn in the greys of its colours and
-//               the overlay (thinner scratches, half-size hairs) covers it.
+// Knobs: ProjectorKnob in scenes/projector.h (the room camera's yaw, pitch
+// and dolly, the film camera's zoom) and scene_flag, the monochrome room.
 //
 // Room camera: P = (0, 0, 10) is turned by the pitch in the y-z plane, then by
 // the yaw in the x-z plane, and looks at (0, 2, 0); the dolly moves eye and
@@ -145,14 +139,14 @@ LensFlare lens_flare(const double modelview[16], const double projection[16])
     return {flare_strength_from(modelview[2]), wx - SCREEN_WIDTH / 2, wy - SCREEN_HEIGHT / 2};
 }
 
-RoomCamera room_camera(double knob0, double knob1, double knob3)
+RoomCamera room_camera(double yaw_knob, double pitch_knob, double dolly_knob)
 {
     Vec3 p = {0.0, 0.0, 10.0};
-    rotate_pair(&p.y, &p.z, knob1 * 2.0 * PI / 127.0);
-    rotate_pair(&p.x, &p.z, knob0 * 2.0 * PI / 127.0);
+    rotate_pair(&p.y, &p.z, knob_scaled(pitch_knob, 2.0 * PI));
+    rotate_pair(&p.x, &p.z, knob_scaled(yaw_knob, 2.0 * PI));
     Vec3 u = {-p.x, 2.0 - p.y, -p.z};
     vec_normalize(&u);
-    const double d = knob3 * 30.0 / 127.0;
+    const double d = knob_scaled(dolly_knob, 30.0);
     return {{p.x + d * u.x, p.y + d * u.y, p.z + d * u.z}, {d * u.x, 2.0 + d * u.y, d * u.z}};
 }
 
@@ -483,7 +477,7 @@ void projector_film_pass(double t, bool mono)
     glAlphaFunc(GL_GREATER, 0.1f);
     glEnable(GL_TEXTURE_2D);
 
-    meadow_camera(t, knobs.knob[4]);
+    meadow_camera(t, knobs.knob[PROJECTOR_FILM_ZOOM]);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_NORMALIZE);
@@ -627,7 +621,8 @@ void projector_room_pass(double t, bool mono)
     const double flicker = 0.5 + 0.5 * std::sin(60.0 * t);
 
     load_perspective(40.0, SCREEN_ASPECT);
-    const RoomCamera cam = room_camera(knobs.knob[0], knobs.knob[1], knobs.knob[3]);
+    const RoomCamera cam =
+        room_camera(knobs.knob[PROJECTOR_YAW], knobs.knob[PROJECTOR_PITCH], knobs.knob[PROJECTOR_DOLLY]);
     gluLookAt(cam.eye.x, cam.eye.y, cam.eye.z, cam.target.x, cam.target.y, cam.target.z, 0.0, 1.0, 0.0);
 
     glDisable(GL_DEPTH_TEST);

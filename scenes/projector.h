@@ -17,6 +17,18 @@ inline constexpr int32_t HAIR_PATH_POINTS = 11; // start point and ten steps of 
 inline constexpr int32_t MEADOW_FILM_SIZE = 50; // flowers per row and column of the film
 inline constexpr int32_t FILM_TEX_SIZE = 256;   // the film is rendered and captured at this size
 
+// The knobs the projector room reads (0..KNOB_FULL). The room camera is
+// room_camera's: yaw, then pitch, then dolly along the view.
+enum ProjectorKnob : int32_t {
+    PROJECTOR_YAW = 0,       // room camera's turn about the projector, a full turn at KNOB_FULL
+    PROJECTOR_PITCH = 1,     // room camera's pitch, a full turn at KNOB_FULL
+    PROJECTOR_DOLLY = 3,     // room camera's travel towards its target, 30 units at KNOB_FULL
+    PROJECTOR_FILM_ZOOM = 4, // the film camera's field of view (meadow_camera), 10 to 30 degrees
+};
+// scene_flag selects monochrome-room mode: the film is captured in colour
+// without the overlay, the room is drawn in the greys of its colours and the
+// overlay (thinner scratches, half-size hairs) covers the whole frame.
+
 // The fifteen texture names, made by one glGenTextures call, by index.
 extern uint32_t projector_textures[PROJECTOR_TEXTURE_COUNT];
 inline uint32_t &proj_body_tex = projector_textures[0];   // the projector's skin, mipmapped RGB
@@ -117,8 +129,9 @@ inline constexpr double ROOM_COLOURS[ROOM_COLOUR_COUNT][4] = {
 double room_colour_grey(RoomColour colour);
 void room_colour_rgba(RoomColour colour, bool mono, float out[4]);
 
-// The room camera for knob0 (yaw), knob1 (pitch) and knob3 (dolly).
+// The room camera for the values of PROJECTOR_YAW, PROJECTOR_PITCH and
+// PROJECTOR_DOLLY.
 struct RoomCamera {
     Vec3 eye, target;
 };
-RoomCamera room_camera(double knob0, double knob1, double knob3);
+RoomCamera room_camera(double yaw_knob, double pitch_knob, double dolly_knob);

@@ -1,7 +1,8 @@
 // The ten scenes of the show. Each has a set-up routine, run once by the
 // precalculation inside an attribute bracket, and a drawing routine, called by
 // the timeline inside its per-frame attribute bracket. The drawing routines
-// read the KnobBank (divided by 127) and draw the whole frame. The registry
+// read the KnobBank (each scene's header names its knobs) and draw the whole
+// frame. The registry
 // (scenes/registry.h) lists them; this header declares the routines.
 //
 // Main thread only, with the GL context current. Set-ups may allocate
@@ -10,11 +11,11 @@
 
 #include <cstdint>
 
-// Title: logo, gifts picture and caption on white, driven by knob0..knob3.
+// Title: logo, gifts picture and caption on white, driven by its knobs (title.h).
 void title_setup();
 void title_draw();
 // The title at rest, as the precalculation draws it once before the show:
-// sets knob0..knob2 to 127 (logo, gifts and caption fully in) and draws.
+// sets TITLE_LOGO, TITLE_GIFTS and TITLE_CAPTION to full and draws.
 void title_draw_at_rest();
 
 // Projector room; t in seconds.

@@ -3,9 +3,10 @@
 // once the line is complete the cursor blinks. The line can then be stretched and dimmed, and
 // a white flash laid over it.
 //
-// Inputs: knob0 types the characters (each 127/9 adds one), knob6 stretches
-// the line sideways from 1.5 to 2.5 times while dimming it to black, knob7
-// flashes the frame white; t only paces the cursor's blink.
+// Inputs: the knobs of SignatureKnob (scenes/signature.h): SIGNATURE_TYPING
+// types the characters, SIGNATURE_STRETCH stretches the line sideways from 1.5
+// to 2.5 times while dimming it to black, SIGNATURE_FLASH flashes the frame
+// white; t only paces the cursor's blink.
 //
 // Units: x in [-200, 200] and y in [-150, 150], two window pixels per unit,
 // origin at the centre. The line is eight 8 x 8 cells from x = -36 to 28, the
@@ -38,9 +39,9 @@ void signature_setup()
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 }
 
-int32_t signature_chars(double knob0)
+int32_t signature_chars(double typing_knob)
 {
-    const int32_t n = int32_t(knob0 * 9.0 / 127.0);
+    const int32_t n = int32_t(knob_scaled(typing_knob, 9.0));
     return n > SIGNATURE_CHARS ? SIGNATURE_CHARS : n;
 }
 
@@ -50,11 +51,11 @@ bool signature_cursor_shown(int32_t n, double t)
     return 1.4 * t - std::floor(1.4 * t) < 0.7;
 }
 
-double signature_stretch(double knob6) { return 1.5 + knob6 / 127.0; }
+double signature_stretch(double stretch_knob) { return 1.5 + stretch_knob / KNOB_FULL; }
 
 void signature_draw(double t)
 {
-    const int32_t n = signature_chars(knobs.knob[0]);
+    const int32_t n = signature_chars(knobs.knob[SIGNATURE_TYPING]);
     const bool cursor = signature_cursor_shown(n, t);
 
     glMatrixMode(GL_PROJECTION);
@@ -65,9 +66,9 @@ void signature_draw(double t)
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_BLEND);
 
-    const double stretch = signature_stretch(knobs.knob[6]);
+    const double stretch = signature_stretch(knobs.knob[SIGNATURE_STRETCH]);
     glScaled(stretch, 1.5, stretch);
-    const double grey = 1.0 - knobs.knob[6] / 127.0;
+    const double grey = 1.0 - knob_unit(SIGNATURE_STRETCH);
     glColor3d(grey, grey, grey);
 
     glEnable(GL_TEXTURE_RECTANGLE);
@@ -97,5 +98,5 @@ void signature_draw(double t)
     }
 
     apply_glow();
-    add_white(knobs.knob[7] / 127.0);
+    add_white(knob_unit(SIGNATURE_FLASH));
 }

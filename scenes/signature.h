@@ -11,14 +11,23 @@
 inline constexpr int32_t SIGNATURE_CHARS = 8;
 inline constexpr int32_t SIGNATURE_CELL_WIDTH = 32; // texels per character cell
 
-// Characters shown for knob0 (0..127): the integer part of knob0 9/127, at
-// most 8, so each 127/9 of knob0 types one more.
-int32_t signature_chars(double knob0);
+// The knobs the signature reads (0..KNOB_FULL).
+enum SignatureKnob : int32_t {
+    SIGNATURE_TYPING = 0,  // types the characters (signature_chars)
+    SIGNATURE_STRETCH = 6, // stretches the line sideways (signature_stretch) while dimming it to black
+    SIGNATURE_FLASH = 7,   // white flash
+};
+
+// Characters shown for the value of SIGNATURE_TYPING (0..KNOB_FULL): the
+// integer part of typing 9 / KNOB_FULL, at most 8, so each ninth of the knob's
+// range types one more.
+int32_t signature_chars(double typing_knob);
 
 // Whether the block cursor shows after n characters at time t: steadily while
 // typing, and once the line is complete (n = 8) blinking 1.4 times a second,
 // on for the first 70 % of each period.
 bool signature_cursor_shown(int32_t n, double t);
 
-// Horizontal stretch of the line for knob6 (0..127): 1.5 at rest, 2.5 at 127.
-double signature_stretch(double knob6);
+// Horizontal stretch of the line for the value of SIGNATURE_STRETCH
+// (0..KNOB_FULL): 1.5 at rest, 2.5 at full.
+double signature_stretch(double stretch_knob);

@@ -2,10 +2,8 @@
 // slides in from the right and the caption fades in below them; a white flash
 // can cover the whole.
 //
-// The scene has no clock: every motion is a function of one knob.
-//   knob0  logo opacity and slide        knob2  caption opacity (no slide)
-//   knob1  gifts opacity and slide       knob3  white flash over the frame
-// With b = knob / 127 a picture sits off(b) = 400 (1 - b)(1 - 2b) units from
+// The scene has no clock: every motion is a function of one knob (TitleKnob in
+// scenes/title.h). With b = knob_unit a picture sits off(b) = 400 (1 - b)(1 - 2b) units from
 // rest: 400 (one half-window away) when b = 0, at rest when half opaque
 // (b = 0.5), overshooting to -50 at b = 0.75 and settling at b = 1. One unit is
 // one window pixel with the origin at the centre, so at rest every picture is
@@ -21,6 +19,7 @@
 #include "gfx/image_store.h"
 #include "scenes/knobs.h"
 #include "scenes/scenes.h"
+#include "scenes/title.h"
 
 static uint32_t title_tex[3];
 static int32_t gifts_w, gifts_h, caption_w, caption_h;
@@ -36,10 +35,10 @@ void title_setup()
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 }
 
-// Distance from rest of a picture whose knob is k (0..127).
+// Distance from rest of a picture whose knob is k (0..KNOB_FULL).
 static double slide_offset(double k)
 {
-    const double b = 1.0 - (127.0 - k) / 127.0;
+    const double b = 1.0 - (KNOB_FULL - k) / KNOB_FULL;
     return 400.0 * (1.0 - 3.0 * b + 2.0 * b * b);
 }
 
@@ -74,28 +73,28 @@ void title_draw()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
     // Logo: rests centred at (0, 85), texture row 0 at the top.
-    const double logo_o = slide_offset(knobs.knob[0]);
+    const double logo_o = slide_offset(knobs.knob[TITLE_LOGO]);
     const int32_t lw = TITLE_LOGO_WIDTH, lh = TITLE_LOGO_HEIGHT;
     glBindTexture(GL_TEXTURE_RECTANGLE, title_tex[0]);
-    glColor4d(1.0, 1.0, 1.0, knobs.knob[0] / 127.0);
+    glColor4d(1.0, 1.0, 1.0, knob_unit(TITLE_LOGO));
     picture_quad(lw, lh, -lw / 2 - logo_o, 182.0, lw / 2 - logo_o, 182.0 - lh);
 
     // Gifts: rest centred at (0, -85), slide in from the right.
-    const double gifts_o = slide_offset(knobs.knob[1]);
+    const double gifts_o = slide_offset(knobs.knob[TITLE_GIFTS]);
     glBindTexture(GL_TEXTURE_RECTANGLE, title_tex[1]);
-    glColor4d(1.0, 1.0, 1.0, knobs.knob[1] / 127.0);
+    glColor4d(1.0, 1.0, 1.0, knob_unit(TITLE_GIFTS));
     picture_quad(gifts_w, gifts_h, gifts_o - gifts_w / 2, -85 - gifts_h / 2, gifts_o + gifts_w / 2, gifts_h / 2 - 85);
 
     // Caption: centred at (0, -190), fades only.
     glBindTexture(GL_TEXTURE_RECTANGLE, title_tex[2]);
-    glColor4d(1.0, 1.0, 1.0, knobs.knob[2] / 127.0);
+    glColor4d(1.0, 1.0, 1.0, knob_unit(TITLE_CAPTION));
     picture_quad(caption_w, caption_h, -caption_w / 2, -190 - caption_h / 2, caption_w / 2, caption_h / 2 - 190);
 
-    add_white(knobs.knob[3] / 127.0);
+    add_white(knob_unit(TITLE_FLASH));
 }
 
 void title_draw_at_rest()
 {
-    knobs.knob[0] = knobs.knob[1] = knobs.knob[2] = 127.0;
+    knobs.knob[TITLE_LOGO] = knobs.knob[TITLE_GIFTS] = knobs.knob[TITLE_CAPTION] = KNOB_FULL;
     title_draw();
 }

@@ -28,6 +28,17 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <type_traits>
+
+#include "scenes/blob.h"
+#include "scenes/bump.h"
+#include "scenes/dotscreen.h"
+#include "scenes/eyes.h"
+#include "scenes/meadow_title.h"
+#include "scenes/metaballs.h"
+#include "scenes/projector.h"
+#include "scenes/signature.h"
+#include "scenes/title.h"
 
 // ---------------------------------------------------------------------------
 // Ramps
@@ -57,8 +68,8 @@ double song_curve(int32_t o1, int32_t r1, int32_t o2, int32_t r2, double t)
     const double t1 = double(curve_second(o1, r1) - 1);
     const double t2 = double(curve_second(o2, r2) + 1);
     if (t < t1) return 0.0;
-    if (t > t2) return 127.0;
-    return 127.0 * (0.5 - 0.5 * std::cos(std::numbers::pi * (t - t1) / (t2 - t1)));
+    if (t > t2) return KNOB_FULL;
+    return KNOB_FULL * (0.5 - 0.5 * std::cos(std::numbers::pi * (t - t1) / (t2 - t1)));
 }
 
 // ---------------------------------------------------------------------------
@@ -143,12 +154,26 @@ constexpr Expr at_most(Expr e, double cap)
     return e;
 }
 
-// What a write changes: one of the eight knobs or the scene flag.
-enum Target : uint8_t { NONE, K0, K1, K2, K3, K4, K5, K6, K7, FLAG };
+// The scene flag as a write's target.
+struct FlagTarget {};
+constexpr FlagTarget FLAG;
 
+// What a write changes: a knob, named by its scene's knob enum
+// (PROJECTOR_DOLLY), or the scene flag. A plain number does not compile, nor
+// does a knob outside the bank.
+inline constexpr int8_t WRITE_NONE = -1, WRITE_FLAG = KNOB_COUNT;
 struct Write {
-    Target target;
+    int8_t target = WRITE_NONE; // knob index, WRITE_FLAG or WRITE_NONE (an unused slot)
     Expr value;
+
+    constexpr Write() = default;
+    template <typename SceneKnob>
+    requires std::is_enum_v<SceneKnob>
+    constexpr Write(SceneKnob knob, Expr v) : target(int8_t(knob)), value(v)
+    {
+        if (knob < 0 || knob >= KNOB_COUNT) throw "no such knob";
+    }
+    constexpr Write(FlagTarget, Expr v) : target(WRITE_FLAG), value(v) {}
 };
 
 // The integer argument of the scenes that take one.
@@ -190,115 +215,221 @@ struct Rule {
 
 constexpr Rule schedule[] = {
     // Title: logo, gifts and caption fade and slide in, then out.
-    {CH_MIN, 2, ALL, title(), {{K0, 127 * lin(2, 3)}, {K1, 127 * lin(3, 4)}, {K2, 127 * lin(6, 7)}}},
-    {3, 5, ALL, title(), {{K0, 127 * (1 - lin(11, 12))}, {K1, 127 * (1 - lin(12, 13))}, {K2, 127 * (1 - lin(8, 9))}}},
+    {CH_MIN,
+     2,
+     ALL,
+     title(),
+     {{TITLE_LOGO, 127 * lin(2, 3)}, {TITLE_GIFTS, 127 * lin(3, 4)}, {TITLE_CAPTION, 127 * lin(6, 7)}}},
+    {3,
+     5,
+     ALL,
+     title(),
+     {{TITLE_LOGO, 127 * (1 - lin(11, 12))},
+      {TITLE_GIFTS, 127 * (1 - lin(12, 13))},
+      {TITLE_CAPTION, 127 * (1 - lin(8, 9))}}},
 
     // Projector room, ch 6..31: common settings first, then one row per part.
-    {6, 31, ALL, scene(SCENE_PROJECTOR), {{K0, 0}, {K1, 0}, {K3, 0}}},
-    {6, 15, ALL, KEEP, {{K4, 127}}},
-    {16, 31, ALL, KEEP, {{K4, 127 - 32 * bl}}},
+    {6, 31, ALL, scene(SCENE_PROJECTOR), {{PROJECTOR_YAW, 0}, {PROJECTOR_PITCH, 0}, {PROJECTOR_DOLLY, 0}}},
+    {6, 15, ALL, KEEP, {{PROJECTOR_FILM_ZOOM, 127}}},
+    {16, 31, ALL, KEEP, {{PROJECTOR_FILM_ZOOM, 127 - 32 * bl}}},
     {6, 23, ALL, KEEP, {{FLAG, 0}}},
     {24, 31, ALL, KEEP, {{FLAG, 1}}},
-    {6, 7, ALL, KEEP, {{K0, 49}, {K1, 81}}},
-    {8, 8, ALL, KEEP, {{K0, 92}, {K1, 80}, {K3, 4}}},
-    {9, 9, ALL, KEEP, {{K0, 21 - 12 * curve(9, 0, 10, 0)}, {K1, 123}, {K3, 20 * curve(9, 0, 10, 0)}}},
-    {10, 11, ALL, KEEP, {{K0, 50 + 22 * curve(10, 0, 12, 0)}, {K1, 69}}},
-    {12, 12, ALL, KEEP, {{K0, 104}, {K1, 64}}},
-    {13, 14, ALL, KEEP, {{K0, 81 - 4 * curve(14, 0, 15, 0)}, {K1, 16 * (1 - ease(28, 35))}}},
-    {15, 15, ALL, KEEP, {{K0, 127 - 40 * curve(15, 0, 16, 0)}, {K1, 67}, {K3, 18 * (1 - ease(33, 37))}}},
+    {6, 7, ALL, KEEP, {{PROJECTOR_YAW, 49}, {PROJECTOR_PITCH, 81}}},
+    {8, 8, ALL, KEEP, {{PROJECTOR_YAW, 92}, {PROJECTOR_PITCH, 80}, {PROJECTOR_DOLLY, 4}}},
+    {9,
+     9,
+     ALL,
+     KEEP,
+     {{PROJECTOR_YAW, 21 - 12 * curve(9, 0, 10, 0)},
+      {PROJECTOR_PITCH, 123},
+      {PROJECTOR_DOLLY, 20 * curve(9, 0, 10, 0)}}},
+    {10, 11, ALL, KEEP, {{PROJECTOR_YAW, 50 + 22 * curve(10, 0, 12, 0)}, {PROJECTOR_PITCH, 69}}},
+    {12, 12, ALL, KEEP, {{PROJECTOR_YAW, 104}, {PROJECTOR_PITCH, 64}}},
+    {13, 14, ALL, KEEP, {{PROJECTOR_YAW, 81 - 4 * curve(14, 0, 15, 0)}, {PROJECTOR_PITCH, 16 * (1 - ease(28, 35))}}},
+    {15,
+     15,
+     ALL,
+     KEEP,
+     {{PROJECTOR_YAW, 127 - 40 * curve(15, 0, 16, 0)},
+      {PROJECTOR_PITCH, 67},
+      {PROJECTOR_DOLLY, 18 * (1 - ease(33, 37))}}},
     {16,
      17,
      ALL,
      KEEP,
-     {{K0, 33 - 3 * curve(16, 0, 18, 0)}, {K1, 124 - 1 * curve(16, 0, 18, 0)}, {K3, 91 - 40 * curve(16, 0, 18, 0)}}},
-    {18, 19, ALL, KEEP, {{K0, 50 + 22 * curve(18, 0, 20, 0)}, {K1, 69}}},
-    {20, 20, ALL, KEEP, {{K0, 107 - 22 * curve(20, 0, 21, 0)}, {K1, 69}}},
-    {21, 22, ALL, KEEP, {{K0, 64 - 14 * curve(21, 0, 23, 0)}, {K1, 77 - 17 * curve(21, 0, 23, 0)}}},
-    {23, 24, ALL, KEEP, {{K0, 127 * curve(23, 0, 24, 8)}, {K1, 0}}},
-    {25, 26, ALL, KEEP, {{K0, 107 - 22 * curve(25, 0, 27, 0)}, {K1, 69}}},
-    {27, 27, ALL, KEEP, {{K0, 87 + 40 * ease(60, 64)}, {K1, 67}, {K3, 18 * curve(27, 0, 28, 0)}}},
-    {28, 28, ALL, KEEP, {{K0, 35 * (1 - ease(62, 66))}, {K1, 110}}},
-    {29, 29, ALL, KEEP, {{K0, 28}, {K1, at_most(119 + w, 127)}, {K3, 14 * curve(29, 0, 30, 0)}}},
+     {{PROJECTOR_YAW, 33 - 3 * curve(16, 0, 18, 0)},
+      {PROJECTOR_PITCH, 124 - 1 * curve(16, 0, 18, 0)},
+      {PROJECTOR_DOLLY, 91 - 40 * curve(16, 0, 18, 0)}}},
+    {18, 19, ALL, KEEP, {{PROJECTOR_YAW, 50 + 22 * curve(18, 0, 20, 0)}, {PROJECTOR_PITCH, 69}}},
+    {20, 20, ALL, KEEP, {{PROJECTOR_YAW, 107 - 22 * curve(20, 0, 21, 0)}, {PROJECTOR_PITCH, 69}}},
+    {21,
+     22,
+     ALL,
+     KEEP,
+     {{PROJECTOR_YAW, 64 - 14 * curve(21, 0, 23, 0)}, {PROJECTOR_PITCH, 77 - 17 * curve(21, 0, 23, 0)}}},
+    {23, 24, ALL, KEEP, {{PROJECTOR_YAW, 127 * curve(23, 0, 24, 8)}, {PROJECTOR_PITCH, 0}}},
+    {25, 26, ALL, KEEP, {{PROJECTOR_YAW, 107 - 22 * curve(25, 0, 27, 0)}, {PROJECTOR_PITCH, 69}}},
+    {27,
+     27,
+     ALL,
+     KEEP,
+     {{PROJECTOR_YAW, 87 + 40 * ease(60, 64)}, {PROJECTOR_PITCH, 67}, {PROJECTOR_DOLLY, 18 * curve(27, 0, 28, 0)}}},
+    {28, 28, ALL, KEEP, {{PROJECTOR_YAW, 35 * (1 - ease(62, 66))}, {PROJECTOR_PITCH, 110}}},
+    {29,
+     29,
+     ALL,
+     KEEP,
+     {{PROJECTOR_YAW, 28}, {PROJECTOR_PITCH, at_most(119 + w, 127)}, {PROJECTOR_DOLLY, 14 * curve(29, 0, 30, 0)}}},
     {30,
      31,
      ALL,
      KEEP,
-     {{K0, 28 + 5 * ease(67, 73)},
-      {K1, at_most(118 + 6 * ease(67, 73) + w, 127)},
-      {K3, 51 + 76 * curve(30, 0, 32, 0)}}},
+     {{PROJECTOR_YAW, 28 + 5 * ease(67, 73)},
+      {PROJECTOR_PITCH, at_most(118 + 6 * ease(67, 73) + w, 127)},
+      {PROJECTOR_DOLLY, 51 + 76 * curve(30, 0, 32, 0)}}},
 
     // Meadow title, ch 32..39.
-    {32, 39, ALL, scene(SCENE_MEADOW_TITLE), {{K0, 74 * curve(32, 30, 33, 1)}, {K1, 127 * curve(33, 30, 34, 16)}}},
-    {36, 39, ALL, KEEP, {{K0, 74 * (1 - ease(88, 91))}, {K1, 127 * (1 - ease(80, 83))}}},
-    {32, 39, ALL, KEEP, {{K6, 127 * lin(89, 90)}, {K4, 127 - 32 * bl}, {K7, 27 * (1 - lin(89, 90))}, {FLAG, 0}}},
+    {32,
+     39,
+     ALL,
+     scene(SCENE_MEADOW_TITLE),
+     {{MEADOW_TITLE_HEIGHT, 74 * curve(32, 30, 33, 1)}, {MEADOW_TITLE_SUBTITLE, 127 * curve(33, 30, 34, 16)}}},
+    {36,
+     39,
+     ALL,
+     KEEP,
+     {{MEADOW_TITLE_HEIGHT, 74 * (1 - ease(88, 91))}, {MEADOW_TITLE_SUBTITLE, 127 * (1 - ease(80, 83))}}},
+    {32,
+     39,
+     ALL,
+     KEEP,
+     {{MEADOW_TITLE_FLASH, 127 * lin(89, 90)},
+      {MEADOW_TITLE_ZOOM, 127 - 32 * bl},
+      {MEADOW_TITLE_LETTERBOX, 27 * (1 - lin(89, 90))},
+      {FLAG, 0}}},
 
     // Dot-screen ripple, ch 40..55.
     {40,
      47,
      ALL,
      scene(SCENE_DOTSCREEN, N_PHASE48),
-     {{K0, 0}, {K3, 127 * (1 - lin(99, 100))}, {K6, 127 * lin(107, 108)}, {FLAG, 0}}},
-    {48, 55, ALL, scene(SCENE_DOTSCREEN, N_PHASE48), {{K0, 127 * lin(108, 126)}, {K3, 0}, {FLAG, 1}}},
-    {48, 48, ALL, KEEP, {{K6, 127 * (1 - lin(108, 109))}}},
-    {49, 55, ALL, KEEP, {{K6, 127 * lin(124, 126)}}},
+     {{DOTSCREEN_STRETCH, 0},
+      {DOTSCREEN_ROW_SPREAD, 127 * (1 - lin(99, 100))},
+      {DOTSCREEN_FLASH, 127 * lin(107, 108)},
+      {FLAG, 0}}},
+    {48,
+     55,
+     ALL,
+     scene(SCENE_DOTSCREEN, N_PHASE48),
+     {{DOTSCREEN_STRETCH, 127 * lin(108, 126)}, {DOTSCREEN_ROW_SPREAD, 0}, {FLAG, 1}}},
+    {48, 48, ALL, KEEP, {{DOTSCREEN_FLASH, 127 * (1 - lin(108, 109))}}},
+    {49, 55, ALL, KEEP, {{DOTSCREEN_FLASH, 127 * lin(124, 126)}}},
 
     // Bump-mapped tunnel and fur torus, ch 56..63.
-    {56, 63, ALL, scene(SCENE_BUMP, N_PHASE64_PLUS3_SQUARED), {{K6, 127 * (1 - lin(126, 127))}}},
+    {56, 63, ALL, scene(SCENE_BUMP, N_PHASE64_PLUS3_SQUARED), {{BUMP_FLASH, 127 * (1 - lin(126, 127))}}},
 
     // Blob tube with greetings, ch 64..79.
     {64,
      79,
      ALL,
      scene(SCENE_BLOB, 1, -158.3),
-     {{K3, 127 * from(144)},
-      {K4, 127 * (1 - ease(143, 147))},
-      {K5, 127 * lin(179, 180)},
-      {K7, 127 * (1 - ease(159, 162))}}},
+     {{BLOB_DARK_RAYS, 127 * from(144)},
+      {BLOB_AIM_DOWN, 127 * (1 - ease(143, 147))},
+      {BLOB_AIM_UP, 127 * lin(179, 180)},
+      {BLOB_ROLL, 127 * (1 - ease(159, 162))}}},
 
     // Fur metaballs, ch 80..87.
-    {80, 87, ALL, scene(SCENE_METABALL, N_PHASE64), {{K6, 0}, {K7, 127 * (1 - lin(180, 181))}}},
+    {80, 87, ALL, scene(SCENE_METABALL, N_PHASE64), {{METABALL_FLASH, 0}, {METABALL_FADE, 127 * (1 - lin(180, 181))}}},
 
-    // Eyes and double helix, ch 88..99: knob0, knob6 and knob1 by range, then
-    // knob2..knob4 and the flag by case.
+    // Eyes and double helix, ch 88..99: the haze level, the fade and the haze
+    // zoom by range, then the camera, the helix start and the flag by case.
     {88, 99, ALL, scene(SCENE_EYES), {}},
-    {88, 91, ALL, KEEP, {{K0, 96 * lin(203, 207) + 30 * bl}}},
-    {92, 98, ALL, KEEP, {{K0, 96 * (1 - lin(207, 210)) + 30 * bl}}},
-    {99, 99, ALL, KEEP, {{K0, 96 * lin(223, 225) + 30 * bl}}},
-    {88, 98, ALL, KEEP, {{K6, 100 * lin(216, 223)}}},
-    {99, 99, ALL, KEEP, {{K6, 100 * (1 - lin(223, 225))}}},
-    {88, 97, ALL, KEEP, {{K1, 0}}},
-    {98, 99, ALL, KEEP, {{K1, 127 * lin(221, 225)}}},
-    {88, 89, ALL, KEEP, {{K2, 127 * curve(88, 0, 91, 24)}, {K3, 0}, {K4, 127}, {FLAG, 0}}},
-    {91, 91, {0, 23}, KEEP, {{K2, 127 * curve(88, 0, 91, 24)}, {K3, 0}, {K4, 127}, {FLAG, 0}}},
-    {91, 91, {24, 31}, KEEP, {{K2, 127 * (1 - ease(206, 208))}, {K3, 81 * curve(91, 24, 92, 0)}, {K4, 127}, {FLAG, 0}}},
-    {90, 90, ALL, KEEP, {{K2, 0}, {K3, 34}, {K4, 127}, {FLAG, 0}}},
-    {92, 98, ALL, KEEP, {{K2, 0}, {K3, 0}, {K4, 127 * (1 - ease(206, 211))}, {FLAG, 1}}},
-    {99, 99, {0, 15}, KEEP, {{K2, 0}, {K3, 0}, {K4, 127 * (1 - ease(206, 211))}, {FLAG, 1}}},
-    // knob3 throws the camera far away at the very end of the section.
-    {99, 99, {16, 31}, KEEP, {{K2, 76 * (1 - ease(222, 226))}, {K3, 41 - 5207 * lin(224, 225)}, {K4, 127}, {FLAG, 1}}},
+    {88, 91, ALL, KEEP, {{EYES_HAZE_LEVEL, 96 * lin(203, 207) + 30 * bl}}},
+    {92, 98, ALL, KEEP, {{EYES_HAZE_LEVEL, 96 * (1 - lin(207, 210)) + 30 * bl}}},
+    {99, 99, ALL, KEEP, {{EYES_HAZE_LEVEL, 96 * lin(223, 225) + 30 * bl}}},
+    {88, 98, ALL, KEEP, {{EYES_FADE, 100 * lin(216, 223)}}},
+    {99, 99, ALL, KEEP, {{EYES_FADE, 100 * (1 - lin(223, 225))}}},
+    {88, 97, ALL, KEEP, {{EYES_HAZE_ZOOM, 0}}},
+    {98, 99, ALL, KEEP, {{EYES_HAZE_ZOOM, 127 * lin(221, 225)}}},
+    {88,
+     89,
+     ALL,
+     KEEP,
+     {{EYES_CAMERA_X, 127 * curve(88, 0, 91, 24)}, {EYES_CAMERA_Y, 0}, {EYES_HELIX_START, 127}, {FLAG, 0}}},
+    {91,
+     91,
+     {0, 23},
+     KEEP,
+     {{EYES_CAMERA_X, 127 * curve(88, 0, 91, 24)}, {EYES_CAMERA_Y, 0}, {EYES_HELIX_START, 127}, {FLAG, 0}}},
+    {91,
+     91,
+     {24, 31},
+     KEEP,
+     {{EYES_CAMERA_X, 127 * (1 - ease(206, 208))},
+      {EYES_CAMERA_Y, 81 * curve(91, 24, 92, 0)},
+      {EYES_HELIX_START, 127},
+      {FLAG, 0}}},
+    {90, 90, ALL, KEEP, {{EYES_CAMERA_X, 0}, {EYES_CAMERA_Y, 34}, {EYES_HELIX_START, 127}, {FLAG, 0}}},
+    {92,
+     98,
+     ALL,
+     KEEP,
+     {{EYES_CAMERA_X, 0}, {EYES_CAMERA_Y, 0}, {EYES_HELIX_START, 127 * (1 - ease(206, 211))}, {FLAG, 1}}},
+    {99,
+     99,
+     {0, 15},
+     KEEP,
+     {{EYES_CAMERA_X, 0}, {EYES_CAMERA_Y, 0}, {EYES_HELIX_START, 127 * (1 - ease(206, 211))}, {FLAG, 1}}},
+    // The camera is thrown far away at the very end of the section.
+    {99,
+     99,
+     {16, 31},
+     KEEP,
+     {{EYES_CAMERA_X, 76 * (1 - ease(222, 226))},
+      {EYES_CAMERA_Y, 41 - 5207 * lin(224, 225)},
+      {EYES_HELIX_START, 127},
+      {FLAG, 1}}},
 
     // Forest silhouettes, ch 100..115, speeding up at the end, with short
     // cut-aways to earlier scenes.
     {100, 113, ALL, scene(SCENE_FOREST, 1, -225.2), {}},
     {114, 114, ALL, scene(SCENE_FOREST, 2, -234.2), {}},
     {115, 115, ALL, scene(SCENE_FOREST, 8, -2072.2), {}},
-    {107, 107, {24, 31}, scene(SCENE_DOTSCREEN, 1, -180, N_PHASE48), {{K0, 64}, {K3, 0}, {K6, 0}, {FLAG, 0}}},
-    {108, 108, {0, 7}, scene(SCENE_METABALL, N_PHASE48), {{K6, 0}, {K7, 0}}},
-    {109, 109, {16, 31}, scene(SCENE_DOTSCREEN, 1, -180, N_PHASE48), {{K0, 64}, {K3, 0}, {K6, 0}, {FLAG, 1}}},
-    {111, 111, {16, 31}, scene(SCENE_BLOB), {{K3, 127}, {K4, 0}, {K5, 0}, {K7, 0}}},
-    {112, 112, {16, 31}, scene(SCENE_BUMP, N_PHASE64), {{K6, 0}}},
-    {113, 113, {24, 31}, scene(SCENE_METABALL, N_PHASE48), {{K6, 0}, {K7, 0}}},
-    {114, 114, {8, 15}, scene(SCENE_BLOB), {{K3, 127}, {K4, 0}, {K5, 0}, {K7, 0}}},
-    {114, 114, {16, 31}, scene(SCENE_BUMP, N_PHASE64), {{K6, 0}}},
-    {115, 115, {4, 7}, scene(SCENE_METABALL, N_PHASE64), {{K6, 0}, {K7, 0}}},
-    {115, 115, {16, 23}, scene(SCENE_METABALL, N_PHASE48), {{K6, 0}, {K7, 0}}},
+    {107,
+     107,
+     {24, 31},
+     scene(SCENE_DOTSCREEN, 1, -180, N_PHASE48),
+     {{DOTSCREEN_STRETCH, 64}, {DOTSCREEN_ROW_SPREAD, 0}, {DOTSCREEN_FLASH, 0}, {FLAG, 0}}},
+    {108, 108, {0, 7}, scene(SCENE_METABALL, N_PHASE48), {{METABALL_FLASH, 0}, {METABALL_FADE, 0}}},
+    {109,
+     109,
+     {16, 31},
+     scene(SCENE_DOTSCREEN, 1, -180, N_PHASE48),
+     {{DOTSCREEN_STRETCH, 64}, {DOTSCREEN_ROW_SPREAD, 0}, {DOTSCREEN_FLASH, 0}, {FLAG, 1}}},
+    {111,
+     111,
+     {16, 31},
+     scene(SCENE_BLOB),
+     {{BLOB_DARK_RAYS, 127}, {BLOB_AIM_DOWN, 0}, {BLOB_AIM_UP, 0}, {BLOB_ROLL, 0}}},
+    {112, 112, {16, 31}, scene(SCENE_BUMP, N_PHASE64), {{BUMP_FLASH, 0}}},
+    {113, 113, {24, 31}, scene(SCENE_METABALL, N_PHASE48), {{METABALL_FLASH, 0}, {METABALL_FADE, 0}}},
+    {114,
+     114,
+     {8, 15},
+     scene(SCENE_BLOB),
+     {{BLOB_DARK_RAYS, 127}, {BLOB_AIM_DOWN, 0}, {BLOB_AIM_UP, 0}, {BLOB_ROLL, 0}}},
+    {114, 114, {16, 31}, scene(SCENE_BUMP, N_PHASE64), {{BUMP_FLASH, 0}}},
+    {115, 115, {4, 7}, scene(SCENE_METABALL, N_PHASE64), {{METABALL_FLASH, 0}, {METABALL_FADE, 0}}},
+    {115, 115, {16, 23}, scene(SCENE_METABALL, N_PHASE48), {{METABALL_FLASH, 0}, {METABALL_FADE, 0}}},
 
     // Closing signature, ch 116 to the end.
     {116,
      CH_MAX,
      ALL,
      scene(SCENE_SIGNATURE),
-     {{K0, 127 * lin(261, 262)}, {K6, 127 * lin(261, 270)}, {K7, 127 * (1 - lin(261, 262))}}},
+     {{SIGNATURE_TYPING, 127 * lin(261, 262)},
+      {SIGNATURE_STRETCH, 127 * lin(261, 270)},
+      {SIGNATURE_FLASH, 127 * (1 - lin(261, 262))}}},
 };
 
 // ---------------------------------------------------------------------------
@@ -311,10 +442,12 @@ double ramp_value(const Ramp &r, const SongClock &c)
     case RAMP_ZERO: v = 0.0; break;
     case RAMP_LIN: v = ramp_lin(c.seconds, r.t0, r.t1); break;
     case RAMP_EASE: v = ramp_ease(c.seconds, r.t0, r.t1); break;
-    case RAMP_CURVE: v = song_curve(r.o1, r.r1, r.o2, r.r2, c.seconds) / 127.0; break;
+    case RAMP_CURVE: v = song_curve(r.o1, r.r1, r.o2, r.r2, c.seconds) / KNOB_FULL; break;
     case RAMP_FROM: v = c.seconds < r.t0 ? 0.0 : 1.0; break;
     case RAMP_BEAT: v = c.beat; break;
-    case RAMP_WOBBLE: v = 0.5 * std::sin(8.0 * c.beat) * c.beat * (song_curve(29, 0, 32, 0, c.seconds) / 127.0); break;
+    case RAMP_WOBBLE:
+        v = 0.5 * std::sin(8.0 * c.beat) * c.beat * (song_curve(29, 0, 32, 0, c.seconds) / KNOB_FULL);
+        break;
     }
     return r.falling ? 1.0 - v : v;
 }
@@ -349,10 +482,10 @@ SceneCall timeline_decide(const SongPosition &pos, KnobBank *bank)
     for (const Rule &rule : schedule) {
         if (c.order < rule.ch_lo || c.order > rule.ch_hi || c.row < rule.rows.lo || c.row > rule.rows.hi) continue;
         for (const Write &wr : rule.write) {
-            if (wr.target == NONE) break;
+            if (wr.target == WRITE_NONE) break;
             const double v = expr_value(wr.value, c);
-            if (wr.target == FLAG) bank->scene_flag = v != 0.0 ? 1 : 0;
-            else bank->knob[wr.target - K0] = v;
+            if (wr.target == WRITE_FLAG) bank->scene_flag = v != 0.0 ? 1 : 0;
+            else bank->knob[wr.target] = v;
         }
         if (rule.call.scene != SCENE_KEEP) form = rule.call;
     }
