@@ -45,6 +45,9 @@ uint8_t flower_alpha(int32_t r, int32_t c, uint8_t red, uint8_t green, uint8_t b
 // The RGB flower picture with that alpha, as 64 x 64 RGBA.
 void flower_rgba(const uint8_t *rgb, uint8_t *rgba);
 
+// The meadow's ground, the clear colour under the grass (RGB, as the GL takes it).
+inline constexpr float MEADOW_GROUND_RGB[3] = {0.02f, 0.1f, 0.01f};
+
 // The meadow camera: projection gluPerspective(10 + zoom_knob * 20 / KNOB_FULL,
 // 4/3, 1, 200), modelview looking at the origin from (-19, 15, 0) turned about
 // the y axis by t * 7 degrees. Leaves the matrix mode at modelview.

@@ -244,7 +244,7 @@ static void draw_letterbox(double h)
 
 void meadow_title_draw(double t)
 {
-    glClearColor(0.02f, 0.1f, 0.01f, 0.0f);
+    glClearColor(MEADOW_GROUND_RGB[0], MEADOW_GROUND_RGB[1], MEADOW_GROUND_RGB[2], 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);

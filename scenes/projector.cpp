@@ -19,25 +19,14 @@
 // Knobs: ProjectorKnob in scenes/projector.h (the room camera's yaw, pitch
 // and dolly, the film camera's zoom) and scene_flag, the monochrome room.
 //
+// This file draws the film pass and the room with its machine; the overlay's
+// scratches and hairs and the lens flare are scenes/projector_sprites.cpp's.
+//
 // Room camera: P = (0, 0, 10) is turned by the pitch in the y-z plane, then by
 // the yaw in the x-z plane, and looks at (0, 2, 0); the dolly moves eye and
 // target together along that view direction, so the view turns about the
-// projector and then travels.
-//
-// Flare: with the modelview translated to the lens, its element m[2] is the
-// eye-space z of the model x axis, the projector's axis: 1 when the lens looks
-// straight at the viewer, 0.5 at 60 degrees off. The strength 2 (m[2] - 0.5),
-// never negative, scales the star, the ghosts and the white-out. The lens
-// centre is projected to window pixels (relative to the centre); the ghosts
-// sit at c q (X + 100) - 100, c q Y for c = -10, -8, ..., 8 and two row
-// factors q, so they run along a line through the window centre region and
-// swing across the screen as the lens moves.
-//
-// The sprites (hairs, disc, bars, ghost hexagon, star) are drawn once by the
-// set-up with the GL itself in the corner of the back buffer and copied into
-// textures: the star is forty soft bars and forty soft discs along each of
-// three rays 60 degrees apart, summed additively. Textures are 2-D, their
-// row 0 at the bottom; the reel and flower pictures are stored bottom row first.
+// projector and then travels. The reel and flower pictures are stored bottom
+// row first, as the 2-D textures take them.
 #include "scenes/projector.h"
 
 #include <GL/gl.h>
@@ -64,90 +53,52 @@ int8_t meadow_grid[MEADOW_FILM_SIZE][MEADOW_FILM_SIZE];
 const MeadowField projector_meadow = {MEADOW_FILM_SIZE, &flower_tilt[0][0][0], &flower_offset[0][0][0],
                                       &meadow_grid[0][0], false};
 
-// Rewritten before use every frame: the lens's flare strength (0..1) and its
-// window position relative to the window centre, in pixels.
-static double flare_strength, flare_x, flare_y;
-
 static constexpr double PI = std::numbers::pi;
+
+// The room camera (room_camera): the eye starts this far out on +z and looks
+// at a point this high above the projector; the dolly's travel at full.
+static constexpr double ROOM_CAMERA_DISTANCE = 10.0, ROOM_CAMERA_TARGET_Y = 2.0;
+static constexpr double ROOM_DOLLY_FULL = 30.0;
+static constexpr double ROOM_FOV_DEG = 40.0;
+
+// The screen hangs in the plane x = ROOM_SCREEN_X, facing the projector.
+static constexpr double ROOM_SCREEN_X = 30.0;
+
+// The film's mid-plane on the machine (z): the rolls, their band and the lens
+// sit on it; the flanges just outside the rolls' discs.
+static constexpr double FILM_MID_Z = 0.339, FILM_HALF_WIDTH = 0.08;
+static constexpr double ROLL_OUTER_Z = 0.419, ROLL_INNER_Z = 0.259;
+static constexpr double FLANGE_OUTER_Z = 0.429, FLANGE_INNER_Z = 0.249;
+static constexpr double LENS_X = 1.56, LENS_Y = 1.58, LENS_RADIUS = 0.25;
+
+// The two reels: hub (x, y), the film roll's radius, the flanges' radius and
+// how fast the flanges' pattern turns, as a multiple of REEL_SPIN_RATE.
+struct Reel {
+    double x, y, roll_radius, flange_radius, spin_factor;
+};
+static constexpr Reel REELS[2] = {
+    {-3.574, 5.092, 0.8, 1.4, 1.5}, // rear
+    {1.086, 5.408, 1.8, 1.9, 1.0},  // front
+};
+static constexpr double REEL_SPIN_RATE = -2.0;    // radians per second of t
+static constexpr double LENS_FLICKER_RATE = 60.0; // radians per second of t
+
+// The machine's materials (float, as the GL takes them): the shiny body, the
+// grey of the rollers, the lens barrel and the flanges.
+static constexpr float BODY_GREY = 0.3f, BODY_SHININESS = 50.0f;
+static constexpr float MECHANISM_GREY = 0.5f;
 
 // ---------------------------------------------------------------------------
 // The arithmetic of the frame
-
-uint16_t film_step(uint16_t h) { return uint16_t(h * 131u + 673u); }
-
-void make_hair_paths(HairPath out[FILM_HAIRS])
-{
-    uint16_t h = 1324;
-    for (int32_t k = 0; k < FILM_HAIRS; ++k) {
-        HairPath &p = out[k];
-        h = film_step(h);
-        p.grey = (h % 100) * 0.01;
-        double x = 0.0, y = 0.0;
-        p.x[0] = p.y[0] = 0.0;
-        for (int32_t n = 1; n < HAIR_PATH_POINTS; ++n) {
-            h = film_step(h);
-            x = std::fmin(100.0, std::fmax(-100.0, x + (h % 160) - 80));
-            h = film_step(h);
-            y = std::fmin(100.0, std::fmax(-100.0, y + (h % 160) - 80));
-            p.x[n] = x;
-            p.y[n] = y;
-        }
-    }
-}
-
-uint8_t disc_value(double r)
-{
-    if (r < 0.8) return 255;
-    if (r > 1.0) return 0;
-    return uint8_t(int32_t(255.0 - 1275.0 * (r - 0.8)));
-}
-
-uint8_t disc_texel(int32_t u, int32_t v) { return disc_value(std::hypot(u / 32.0, v / 32.0)); }
-
-void film_dust(double t, bool whole_frame, DustHair out[FILM_HAIRS])
-{
-    uint16_t h = uint16_t(int64_t(25.0 * t) % 65536);
-    for (int32_t k = 0; k < FILM_HAIRS; ++k) {
-        h = film_step(h);
-        out[k].tex = h % 5;
-        h = film_step(h);
-        out[k].x = ((h % 1000) - 500) / 480.0;
-        h = film_step(h);
-        out[k].y = ((h % 1000) - 500) / 480.0;
-        h = film_step(h);
-        out[k].e = 0.1 + 0.05 * std::sin(double(h));
-        if (whole_frame) out[k].e *= 0.5;
-    }
-}
-
-void film_scratch(int32_t i, double t, bool whole_frame, double *centre, double *half_width)
-{
-    static constexpr double base_x[5] = {-0.6, -0.1, 0.2, 0.7, -0.93};
-    const double f1 = ((i + 1) * (i + 4)) % 5 + 1;
-    const double f2 = ((i + 3) * (i + 7)) % 5 + 1;
-    *centre = base_x[i] + 0.03 * std::sin(f1 * t);
-    *half_width = (whole_frame ? 0.002 : 0.005) * (0.5 + 0.5 * std::sin(f2 * t));
-}
-
-double flare_strength_from(double m2) { return 2.0 * std::fmax(0.0, m2 - 0.5); }
-
-LensFlare lens_flare(const double modelview[16], const double projection[16])
-{
-    const GLint viewport[4] = {0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
-    double wx, wy, wz;
-    if (gluProject(0.0, 0.0, 0.0, modelview, projection, viewport, &wx, &wy, &wz) == GL_FALSE) return {0.0, 0.0, 0.0};
-    return {flare_strength_from(modelview[2]), wx - SCREEN_WIDTH / 2, wy - SCREEN_HEIGHT / 2};
-}
-
 RoomCamera room_camera(double yaw_knob, double pitch_knob, double dolly_knob)
 {
-    Vec3 p = {0.0, 0.0, 10.0};
+    Vec3 p = {0.0, 0.0, ROOM_CAMERA_DISTANCE};
     rotate_pair(&p.y, &p.z, knob_scaled(pitch_knob, 2.0 * PI));
     rotate_pair(&p.x, &p.z, knob_scaled(yaw_knob, 2.0 * PI));
-    Vec3 u = {-p.x, 2.0 - p.y, -p.z};
+    Vec3 u = {-p.x, ROOM_CAMERA_TARGET_Y - p.y, -p.z};
     vec_normalize(&u);
-    const double d = knob_scaled(dolly_knob, 30.0);
-    return {{p.x + d * u.x, p.y + d * u.y, p.z + d * u.z}, {d * u.x, 2.0 + d * u.y, d * u.z}};
+    const double d = knob_scaled(dolly_knob, ROOM_DOLLY_FULL);
+    return {{p.x + d * u.x, p.y + d * u.y, p.z + d * u.z}, {d * u.x, ROOM_CAMERA_TARGET_Y + d * u.y, d * u.z}};
 }
 
 double room_colour_grey(RoomColour colour)
@@ -168,52 +119,6 @@ double meadow_noise(double a, double b) { return grid_noise(&meadow_grid[0][0], 
 
 // ---------------------------------------------------------------------------
 // Set-up
-
-static void load_ortho(double half_w, double half_h)
-{
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-half_w, half_w, -half_h, half_h, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
-// Defines tex as size x size with no data (internal format `components`,
-// source format `source`), sets linear minification and copies the pixels at
-// the window origin into it as `copy_format`.
-static void capture_corner(uint32_t tex, int32_t size, GLint components, GLenum source, GLenum copy_format)
-{
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, components, size, size, 0, source, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glCopyTexImage2D(GL_TEXTURE_2D, 0, copy_format, 0, 0, size, size, 0);
-}
-
-// One quad centred at (x, y) with half-size s, texture corners (0,0)..(0,1).
-static void sprite_quad(double x, double y, double s)
-{
-    glTexCoord2i(0, 0);
-    glVertex2d(x - s, y - s);
-    glTexCoord2i(1, 0);
-    glVertex2d(x + s, y - s);
-    glTexCoord2i(1, 1);
-    glVertex2d(x + s, y + s);
-    glTexCoord2i(0, 1);
-    glVertex2d(x - s, y + s);
-}
-
-// The same sprite into an open array batch with texture coordinates.
-static void sprite_quad_array(double x, double y, double s)
-{
-    array_texcoord(0.0, 0.0);
-    array_vertex(x - s, y - s, 0.0);
-    array_texcoord(1.0, 0.0);
-    array_vertex(x + s, y - s, 0.0);
-    array_texcoord(1.0, 1.0);
-    array_vertex(x + s, y + s, 0.0);
-    array_texcoord(0.0, 1.0);
-    array_vertex(x - s, y + s, 0.0);
-}
 
 static void build_reel_texture()
 {
@@ -241,116 +146,6 @@ static void build_flower_texture()
     gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, FLOWER_IMAGE_SIZE, FLOWER_IMAGE_SIZE, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
 }
 
-// Five random walks drawn as anti-aliased line strips, one per texture.
-static void build_hair_textures()
-{
-    glViewport(0, 0, 64, 64);
-    load_ortho(100.0, 100.0);
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_LINE_SMOOTH);
-    glLineWidth(1.0f);
-    HairPath paths[FILM_HAIRS];
-    make_hair_paths(paths);
-    for (int32_t k = 0; k < FILM_HAIRS; ++k) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        glColor3d(paths[k].grey, paths[k].grey, paths[k].grey);
-        glBegin(GL_LINE_STRIP);
-        for (int32_t n = 0; n < HAIR_PATH_POINTS; ++n) glVertex3d(paths[k].x[n], paths[k].y[n], 0.0);
-        glEnd();
-        capture_corner(hair_tex[k], 64, GL_LUMINANCE, GL_LUMINANCE, GL_LUMINANCE);
-    }
-}
-
-static void build_disc_texture()
-{
-    static uint8_t disc[64 * 64];
-    for (int32_t v = -32; v < 32; ++v)
-        for (int32_t u = -32; u < 32; ++u) disc[(v + 32) * 64 + (u + 32)] = disc_texel(u, v);
-    glBindTexture(GL_TEXTURE_2D, disc_tex);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_LUMINANCE, 64, 64, GL_LUMINANCE, GL_UNSIGNED_BYTE, disc);
-}
-
-// The disc squeezed to a thin bar, turned -60, 0 and +60 degrees.
-static void build_bar_textures()
-{
-    glViewport(0, 0, 64, 64);
-    load_ortho(1.0, 1.0);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glEnable(GL_TEXTURE_2D);
-    for (int32_t k = 0; k < 3; ++k) {
-        glLoadIdentity();
-        glRotated(-60.0 + 60.0 * k, 0.0, 0.0, 1.0);
-        glBindTexture(GL_TEXTURE_2D, disc_tex);
-        glColor3d(1.0, 1.0, 1.0);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glBegin(GL_QUADS);
-        glTexCoord2i(0, 0);
-        glVertex2d(-0.1, -1.0);
-        glTexCoord2i(1, 0);
-        glVertex2d(0.1, -1.0);
-        glTexCoord2i(1, 1);
-        glVertex2d(0.1, 1.0);
-        glTexCoord2i(0, 1);
-        glVertex2d(-0.1, 1.0);
-        glEnd();
-        capture_corner(bar_tex[k], 64, 1, GL_LUMINANCE, GL_LUMINANCE);
-    }
-}
-
-// Ten hexagons a little apart, summed: a hexagon with a soft rim.
-static void build_ghost_texture()
-{
-    glLoadIdentity();
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
-    glColor3ub(30, 30, 30);
-    for (int32_t deg = 0; deg < 360; deg += 37) {
-        const double cx = 0.05 * std::cos(deg * PI / 180.0), cy = 0.05 * std::sin(deg * PI / 180.0);
-        glBegin(GL_POLYGON);
-        for (int32_t k = 0; k < 6; ++k)
-            glVertex2d(cx + 0.95 * std::cos(k * PI / 3.0), cy + 0.95 * std::sin(k * PI / 3.0));
-        glEnd();
-    }
-    capture_corner(ghost_tex, 64, 1, GL_LUMINANCE, GL_LUMINANCE);
-}
-
-// Three rays 60 degrees apart, each forty soft bars (yellowish) and forty
-// soft discs (reddish) along its length, added up.
-static void build_star_texture()
-{
-    glViewport(0, 0, 256, 256);
-    load_ortho(130.0, 130.0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_TEXTURE_2D);
-    for (int32_t l = 0; l < 3; ++l) {
-        const double a = (l + 0.5) * PI / 3.0;
-        const double ca = std::cos(a), sa = std::sin(a);
-        glBindTexture(GL_TEXTURE_2D, bar_tex[l]);
-        glColor3ub(30, 30, 20);
-        glBegin(GL_QUADS);
-        for (int32_t j = 0; j < 40; ++j) {
-            const double v = -120.0 + 6.0 * j;
-            const double g = 10.0 * std::sin(j * PI / 40.0) + 13.0;
-            sprite_quad(v * ca, v * sa, g * g / 13.0);
-        }
-        glEnd();
-        glColor3ub(20, 10, 10);
-        glBindTexture(GL_TEXTURE_2D, disc_tex);
-        glBegin(GL_QUADS);
-        for (int32_t j = 0; j < 40; ++j) {
-            const double v = -100.0 + 5.0 * j;
-            const double g = 8.0 * std::sin(j * PI / 40.0);
-            sprite_quad(v * ca, v * sa, 0.125 * g * g + 10.0);
-        }
-        glEnd();
-    }
-    capture_corner(star_tex, 256, 1, GL_RGB, GL_RGB);
-    glViewport(0, 0, screen_width, screen_height);
-}
-
 void projector_setup()
 {
     glGenTextures(PROJECTOR_TEXTURE_COUNT, projector_textures);
@@ -360,70 +155,7 @@ void projector_setup()
     build_flower_texture();
     meadow_fill_tables(&flower_tilt[0][0][0], &flower_offset[0][0][0], &meadow_grid[0][0], MEADOW_FILM_SIZE);
 
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    build_hair_textures();
-    glViewport(0, 0, screen_width, screen_height);
-    build_disc_texture();
-    build_bar_textures();
-    build_ghost_texture();
-    build_star_texture();
-}
-
-// ---------------------------------------------------------------------------
-// The old-film overlay
-
-void film_overlay(bool whole_frame, double t)
-{
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(-1.0, 1.0, -1.0, 1.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glEnable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-
-    // Scratches halve what they cover.
-    glDisable(GL_TEXTURE_2D);
-    glColor3d(0.5, 0.5, 0.5);
-    glBlendFunc(GL_ZERO, GL_SRC_COLOR);
-    array_batch_begin(0);
-    array_begin(GL_QUADS);
-    for (int32_t i = 0; i < 5; ++i) {
-        double p, w;
-        film_scratch(i, t, whole_frame, &p, &w);
-        array_vertex(p - w, -1.0, 0.0);
-        array_vertex(p + w, -1.0, 0.0);
-        array_vertex(p + w, 1.0, 0.0);
-        array_vertex(p - w, 1.0, 0.0);
-    }
-    array_end();
-    array_batch_end();
-
-    // Dust darkens by the hair's brightness.
-    DustHair dust[FILM_HAIRS];
-    film_dust(t, whole_frame, dust);
-    glEnable(GL_TEXTURE_2D);
-    glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
-    glColor3d(1.0, 1.0, 1.0);
-    for (const DustHair &d : dust) {
-        glBindTexture(GL_TEXTURE_2D, hair_tex[d.tex]);
-        array_batch_begin(ARRAY_TEXCOORD);
-        array_begin(GL_QUADS);
-        sprite_quad_array(d.x, d.y, d.e);
-        array_end();
-        array_batch_end();
-    }
-
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    projector_sprites_setup();
 }
 
 // ---------------------------------------------------------------------------
@@ -468,7 +200,7 @@ void projector_film_pass(double t, bool mono)
     const float above[4] = {0.0f, 10.0f, 0.0f, 1.0f};
     glLightfv(GL_LIGHT0, GL_POSITION, above);
 
-    glClearColor(0.02f, 0.1f, 0.01f, 0.0f);
+    glClearColor(MEADOW_GROUND_RGB[0], MEADOW_GROUND_RGB[1], MEADOW_GROUND_RGB[2], 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
@@ -522,7 +254,7 @@ static void draw_projector_body()
 // The film wound on a reel: two discs and the band between them.
 static void draw_film_roll(double x, double y, double r)
 {
-    for (double z : {0.419, 0.259}) {
+    for (double z : {ROLL_OUTER_Z, ROLL_INNER_Z}) {
         glPushMatrix();
         glTranslated(x, y, z);
         array_batch_begin(0);
@@ -534,12 +266,12 @@ static void draw_film_roll(double x, double y, double r)
         glPopMatrix();
     }
     glPushMatrix();
-    glTranslated(x, y, 0.339);
+    glTranslated(x, y, FILM_MID_Z);
     array_batch_begin(0);
     array_begin(GL_QUAD_STRIP);
     for (int k = 0; k < 65; ++k) {
-        array_vertex(r * disc_rim.cos_t[k], r * disc_rim.sin_t[k], -0.08);
-        array_vertex(r * disc_rim.cos_t[k], r * disc_rim.sin_t[k], 0.08);
+        array_vertex(r * disc_rim.cos_t[k], r * disc_rim.sin_t[k], -FILM_HALF_WIDTH);
+        array_vertex(r * disc_rim.cos_t[k], r * disc_rim.sin_t[k], FILM_HALF_WIDTH);
     }
     array_end();
     array_batch_end();
@@ -572,17 +304,15 @@ static void draw_lens(double flicker)
     const double g = 0.5 + 0.5 * flicker;
     glColor3d(g, g, g);
     glPushMatrix();
-    glTranslated(1.56, 1.58, 0.339);
+    glTranslated(LENS_X, LENS_Y, FILM_MID_Z);
     double modelview[16], projection[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     const LensFlare flare = lens_flare(modelview, projection);
-    flare_strength = flare.strength;
-    flare_x = flare.x;
-    flare_y = flare.y;
+    projector_flare = flare;
     glBegin(GL_TRIANGLE_FAN);
     glVertex3d(0.0, 0.0, 0.0);
-    for (int k = 0; k < 65; ++k) glVertex3d(0.0, 0.25 * disc_rim.cos_t[k], 0.25 * disc_rim.sin_t[k]);
+    for (int k = 0; k < 65; ++k) glVertex3d(0.0, LENS_RADIUS * disc_rim.cos_t[k], LENS_RADIUS * disc_rim.sin_t[k]);
     glEnd();
     glPopMatrix();
 }
@@ -601,26 +331,23 @@ static void draw_screen()
     array_batch_begin(ARRAY_TEXCOORD);
     array_begin(GL_QUADS);
     array_texcoord(0.0, 0.0);
-    array_vertex(30.0, bottom, near_z);
+    array_vertex(ROOM_SCREEN_X, bottom, near_z);
     array_texcoord(0.0, 1.0);
-    array_vertex(30.0, top, near_z);
+    array_vertex(ROOM_SCREEN_X, top, near_z);
     array_texcoord(1.0, 1.0);
-    array_vertex(30.0, top, far_z);
+    array_vertex(ROOM_SCREEN_X, top, far_z);
     array_texcoord(1.0, 0.0);
-    array_vertex(30.0, bottom, far_z);
+    array_vertex(ROOM_SCREEN_X, bottom, far_z);
     array_end();
     array_batch_end();
     glDisable(GL_TEXTURE_2D);
 }
 
-// Pass 2: the room over the whole window.
-void projector_room_pass(double t, bool mono)
+// The room camera for the frame, and the lamp at the eye, its brightness
+// flickering with the lens.
+static void set_room_view(double flicker)
 {
-    glViewport(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
-    const double spin = -2.0 * t;
-    const double flicker = 0.5 + 0.5 * std::sin(60.0 * t);
-
-    load_perspective(40.0, SCREEN_ASPECT);
+    load_perspective(ROOM_FOV_DEG, SCREEN_ASPECT);
     const RoomCamera cam =
         room_camera(knobs.knob[PROJECTOR_YAW], knobs.knob[PROJECTOR_PITCH], knobs.knob[PROJECTOR_DOLLY]);
     gluLookAt(cam.eye.x, cam.eye.y, cam.eye.z, cam.target.x, cam.target.y, cam.target.z, 0.0, 1.0, 0.0);
@@ -636,26 +363,23 @@ void projector_room_pass(double t, bool mono)
     const float lamp = float(0.4 + 0.1 * flicker);
     const float lamp_diffuse[4] = {lamp, lamp, lamp, 1.0f};
     glLightfv(GL_LIGHT0, GL_DIFFUSE, lamp_diffuse);
+}
 
-    float clear[4];
-    room_colour_rgba(ROOM_CLEAR, mono, clear);
-    glClearColor(clear[0], clear[1], clear[2], clear[3]);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-
-    // The projector and its mechanism, shiny.
+// The projector and its mechanism, shiny: body, arms, rollers, bracket, the
+// film strips and rolls, then the turning flanges.
+static void draw_machine(double spin, bool mono)
+{
     glBindTexture(GL_TEXTURE_2D, proj_body_tex);
-    set_material(GL_AMBIENT_AND_DIFFUSE, 0.3f, 0.3f, 0.3f, 0.0f);
+    set_material(GL_AMBIENT_AND_DIFFUSE, BODY_GREY, BODY_GREY, BODY_GREY, 0.0f);
     set_material(GL_SPECULAR, 1.0f, 1.0f, 1.0f, 0.0f);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 50.0f);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, BODY_SHININESS);
     draw_projector_body();
     glDisable(GL_TEXTURE_2D);
 
     set_room_material(ROOM_ARM, mono);
     draw_static_model(MODEL_REEL_ARM_REAR);
     draw_static_model(MODEL_REEL_ARM_FRONT);
-    set_material(GL_AMBIENT_AND_DIFFUSE, 0.5f, 0.5f, 0.5f, 0.0f);
+    set_material(GL_AMBIENT_AND_DIFFUSE, MECHANISM_GREY, MECHANISM_GREY, MECHANISM_GREY, 0.0f);
     draw_static_model(MODEL_ROLLER_SMALL);
     draw_static_model(MODEL_ROLLER_LARGE);
     draw_static_model(MODEL_LENS_BARREL);
@@ -666,23 +390,26 @@ void projector_room_pass(double t, bool mono)
     draw_static_model(MODEL_FILM_STRIP_LOWER);
     draw_static_model(MODEL_FILM_STRIP_UPPER);
 
-    draw_film_roll(-3.574, 5.092, 0.8);
-    draw_film_roll(1.086, 5.408, 1.8);
+    for (const Reel &reel : REELS) draw_film_roll(reel.x, reel.y, reel.roll_radius);
 
     glEnable(GL_LIGHTING);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, reel_tex);
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.2f);
-    set_material(GL_AMBIENT_AND_DIFFUSE, 0.5f, 0.5f, 0.5f, 1.0f);
-    draw_flange(-3.574, 5.092, 0.429, 1.4, 1.5 * spin, 1.0);
-    draw_flange(-3.574, 5.092, 0.249, 1.4, 1.5 * spin, -1.0);
-    draw_flange(1.086, 5.408, 0.429, 1.9, spin, 1.0);
-    draw_flange(1.086, 5.408, 0.249, 1.9, spin, -1.0);
+    set_material(GL_AMBIENT_AND_DIFFUSE, MECHANISM_GREY, MECHANISM_GREY, MECHANISM_GREY, 1.0f);
+    for (const Reel &reel : REELS) {
+        const double rho = reel.spin_factor * spin;
+        draw_flange(reel.x, reel.y, FLANGE_OUTER_Z, reel.flange_radius, rho, 1.0);
+        draw_flange(reel.x, reel.y, FLANGE_INNER_Z, reel.flange_radius, rho, -1.0);
+    }
     glDisable(GL_ALPHA_TEST);
-
-    // The room: table and curtains, the curtains matte.
     glDisable(GL_TEXTURE_2D);
+}
+
+// The room: table and curtains, the curtains matte, and the screen's border.
+static void draw_room(bool mono)
+{
     set_room_material(ROOM_TABLE, mono);
     draw_static_model(MODEL_TABLE);
     set_room_material(ROOM_CURTAIN, mono);
@@ -691,68 +418,28 @@ void projector_room_pass(double t, bool mono)
     glDisable(GL_LIGHTING);
     glColor3d(0.05, 0.05, 0.05);
     draw_static_model(MODEL_SCREEN_BORDER);
+}
 
+// Pass 2: the room over the whole window.
+void projector_room_pass(double t, bool mono)
+{
+    glViewport(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    const double spin = REEL_SPIN_RATE * t;
+    const double flicker = 0.5 + 0.5 * std::sin(LENS_FLICKER_RATE * t);
+    set_room_view(flicker);
+
+    float clear[4];
+    room_colour_rgba(ROOM_CLEAR, mono, clear);
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+
+    draw_machine(spin, mono);
+    draw_room(mono);
     draw_lens(flicker);
     if (mono) film_overlay(true, t);
     draw_screen();
-}
-
-// The lens flare's star and ghosts, added over the finished frame.
-static void draw_flare()
-{
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-400.0, 400.0, -300.0, 300.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
-    glEnable(GL_TEXTURE_2D);
-
-    // A sprite whose colour is black adds nothing, so it is not sent: with the
-    // lens turned away (most of the scene) that saves a few hundred thousand
-    // fragments of fill. The colours and bindings are set all the same.
-    const double x = flare_x, y = flare_y, f = flare_strength;
-    const uint8_t g = uint8_t(int32_t(255.0 * f));
-    glColor3ub(g, g, g);
-    glBindTexture(GL_TEXTURE_2D, star_tex);
-    if (g != 0) {
-        array_batch_begin(ARRAY_TEXCOORD);
-        array_begin(GL_QUADS);
-        sprite_quad_array(x, y, 190.0);
-        array_end();
-        array_batch_end();
-    }
-
-    const uint8_t ghost[3] = {uint8_t(int32_t(50.0 * f)), uint8_t(int32_t(40.0 * f)), uint8_t(int32_t(20.0 * f))};
-    glColor3ub(ghost[0], ghost[1], ghost[2]);
-    glBindTexture(GL_TEXTURE_2D, ghost_tex);
-    if (ghost[0] == 0 && ghost[1] == 0 && ghost[2] == 0) return;
-    array_batch_begin(ARRAY_TEXCOORD);
-    array_begin(GL_QUADS);
-    for (double q : {0.2, 0.15}) {
-        for (int32_t k = 0; k < 20; k += 2) {
-            const int32_t c = k - 10;
-            const double cx = c * q * (x + 100.0) - 100.0, cy = c * q * y;
-            const double r = 40.0 + 35.0 * std::sin(c * PI / 10.0);
-            const double phi = k * 2.0 * PI / 5.0;
-            static constexpr int32_t corner_s[4] = {0, 1, 1, 0}, corner_t[4] = {0, 0, 1, 1};
-            for (int32_t m = 0; m < 4; ++m) {
-                const double psi = phi + m * PI / 2.0;
-                array_texcoord(corner_s[m], corner_t[m]);
-                array_vertex(cx + r * std::cos(psi), cy + r * std::sin(psi), 0.0);
-            }
-        }
-    }
-    array_end();
-    array_batch_end();
-}
-
-void projector_post_pass()
-{
-    apply_glow();
-    draw_flare();
-    add_white(flare_strength);
 }
 
 void projector_draw(double t)

@@ -57,6 +57,11 @@ double meadow_noise(double a, double b);
 // testing on and the matrix mode at modelview.
 void film_overlay(bool whole_frame, double t);
 
+// The sprites' textures (hairs, soft disc, bars, ghost, star), drawn with the
+// GL in the corner of the back buffer and copied out; projector_setup calls it
+// after the picture textures. Leaves the viewport at the window.
+void projector_sprites_setup();
+
 // projector_draw in its three passes, for measuring them one by one; the
 // frame is the three in this order. mono selects monochrome-room mode.
 // The meadow film: rendered, aged (unless mono) and captured into film_tex.
@@ -114,6 +119,9 @@ struct LensFlare {
     double strength, x, y;
 };
 LensFlare lens_flare(const double modelview[16], const double projection[16]);
+// The frame's flare: measured at the lens by the room pass, drawn by the post
+// pass (scenes/projector_sprites.cpp).
+extern LensFlare projector_flare;
 
 // The room's material colours, and the clear colour, as (R, G, B, A).
 // Monochrome-room mode replaces R, G and B by the luminance
