@@ -198,14 +198,17 @@ double greeting_x(int32_t slot, double u)
 double greeting_y(int32_t slot) { return 9.0 * std::sin(7.0 + 3.0 * slot); }
 
 // Builds and uploads the outline of one logo into its slot's outline texture.
-static void make_outline(GreetingSlot &slot, const char *key)
+// The outline's work areas, ow x oh of each used: the mask and the distances
+// across a row (then the horizontal blur).
+static uint8_t outline_grown[OUTLINE_MAX_W * OUTLINE_MAX_H];
+static uint16_t outline_across[OUTLINE_MAX_W * OUTLINE_MAX_H];
+
+// The picture's ink (w x h, RGB rows `stride` bytes apart, red channel read)
+// grown by a disc of OUTLINE_RADIUS into outline_grown, padded to ow x oh.
+static void grow_outline(const uint8_t *pixels, int32_t w, int32_t h, int32_t stride, int32_t ow, int32_t oh)
 {
-    static uint8_t grown[OUTLINE_MAX_W * OUTLINE_MAX_H];
-    static uint16_t across[OUTLINE_MAX_W * OUTLINE_MAX_H];
-    const uint8_t *pixels = nullptr;
-    int32_t w = 0, h = 0, stride = 0;
-    ImageDecoder(&pixels, &w, &h, &stride, key);
-    const int32_t ow = w + 2 * OUTLINE_PAD, oh = h + 2 * OUTLINE_PAD;
+    uint8_t *grown = outline_grown;
+    uint16_t *across = outline_across;
     // Grown by a disc: first each texel's distance to the nearest inked one
     // in its own row (capped past the radius), then a texel is covered when
     // some row within the radius has ink within the disc's width there.
@@ -235,7 +238,14 @@ static void make_outline(GreetingSlot &slot, const char *key)
             }
             grown[y * ow + x] = near ? 255 : 0;
         }
-    // Binomial 1 4 6 4 1 blurs, across then down, zero beyond the edges.
+}
+
+// Binomial 1 4 6 4 1 blurs of outline_grown, across then down, zero beyond the
+// edges, OUTLINE_BLUR_PASSES times.
+static void blur_outline(int32_t ow, int32_t oh)
+{
+    uint8_t *grown = outline_grown;
+    uint16_t *across = outline_across;
     static constexpr int32_t tap[5] = {1, 4, 6, 4, 1};
     for (int32_t pass = 0; pass < OUTLINE_BLUR_PASSES; ++pass) {
         for (int32_t y = 0; y < oh; ++y)
@@ -253,14 +263,24 @@ static void make_outline(GreetingSlot &slot, const char *key)
                 grown[y * ow + x] = uint8_t((sum + 128) / 256);
             }
     }
+}
+
+static void make_outline(GreetingSlot &slot, const char *key)
+{
+    const uint8_t *pixels = nullptr;
+    int32_t w = 0, h = 0, stride = 0;
+    ImageDecoder(&pixels, &w, &h, &stride, key);
+    const int32_t ow = w + 2 * OUTLINE_PAD, oh = h + 2 * OUTLINE_PAD;
+    grow_outline(pixels, w, h, stride, ow, oh);
+    blur_outline(ow, oh);
     // Not under the letters themselves: they are added to the picture as it is.
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
-            uint8_t &m = grown[(y + OUTLINE_PAD) * ow + x + OUTLINE_PAD];
+            uint8_t &m = outline_grown[(y + OUTLINE_PAD) * ow + x + OUTLINE_PAD];
             m = uint8_t((m * (255 - pixels[y * stride + 3 * x]) + 127) / 255);
         }
     glBindTexture(GL_TEXTURE_RECTANGLE, slot.outline);
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_LUMINANCE, ow, oh, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, grown);
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_LUMINANCE, ow, oh, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, outline_grown);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 }
 
@@ -287,7 +307,7 @@ void blob_scene_setup()
 // float (0.007874015718698502, not the double 1 / 127); the frames are pinned
 // to it.
 static constexpr double DARK_PER_KNOB_UNIT = double(1.0f / float(KNOB_FULL));
-static_assert(DARK_PER_KNOB_UNIT == double(1.0f / 127.0f));
+static_assert(DARK_PER_KNOB_UNIT == 0.007874015718698502);
 
 // The background: a fan of sixteen rays about a point below and right of the
 // centre, every odd ray darkened by BLOB_DARK_RAYS.

@@ -57,6 +57,11 @@ static double ripple_amp, ripple_wave;
 
 static constexpr double PI = std::numbers::pi;
 
+// The disc's wave height per unit of ripple amplitude A (65..127, on the knob
+// scale): 4 units at KNOB_FULL.
+static constexpr double RIPPLE_HEIGHT_PER_AMP = 4.0 / KNOB_FULL;
+static_assert(RIPPLE_HEIGHT_PER_AMP == 0.031496062992125984);
+
 RippleShape ripple_shape(double t, int32_t n, double stretch_knob)
 {
     RippleShape r;
@@ -136,7 +141,9 @@ static void render_shade_map(double t, int32_t n)
 }
 
 // Pass 2: the rippling disc, lit, textured or plainly coloured.
-static void draw_ripple_disc(double t, int32_t n, bool textured)
+// The disc's view, its light and its material: the plasma picture (textured)
+// or a plain colour pulsing in green.
+static void set_up_ripple_disc(double t, bool textured)
 {
     glViewport(0, 0, screen_width, screen_height);
     load_perspective(35.0, SCREEN_ASPECT);
@@ -168,12 +175,16 @@ static void draw_ripple_disc(double t, int32_t n, bool textured)
     }
     const float specular[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+}
 
+static void draw_ripple_disc(double t, int32_t n, bool textured)
+{
+    set_up_ripple_disc(t, textured);
     const RippleShape shape = ripple_shape(t, n, knobs.knob[DOTSCREEN_STRETCH]);
     ripple_amp = shape.amp;
     ripple_wave = shape.wave;
-    const double height = 4.0 / 127.0 * ripple_amp;
-    const double slope = -(4.0 / 127.0) * (PI / 128.0) * ripple_amp * shape.waves;
+    const double height = RIPPLE_HEIGHT_PER_AMP * ripple_amp;
+    const double slope = -RIPPLE_HEIGHT_PER_AMP * (PI / 128.0) * ripple_amp * shape.waves;
 
     array_batch_begin(ARRAY_NORMAL | ARRAY_TEXCOORD);
     for (int j = 0; j <= 256; j += 2) {
