@@ -25,10 +25,15 @@
 
 #include "gfx/draw.h"
 #include "gfx/image_store.h"
+#include "gfx/screen.h"
 #include "scenes/scenes.h"
 #include "scenes/knobs.h"
 
 static uint32_t signature_tex;
+
+// The view: two window pixels per unit, the origin at the centre.
+static constexpr double HALF_WIDTH = SCREEN_WIDTH / 4.0, HALF_HEIGHT = SCREEN_HEIGHT / 4.0;
+static_assert(HALF_WIDTH == 200.0 && HALF_HEIGHT == 150.0);
 
 void signature_setup()
 {
@@ -60,7 +65,7 @@ void signature_draw(double t)
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(-200.0, 200.0, -150.0, 150.0, -1.0, 1.0);
+    glOrtho(-HALF_WIDTH, HALF_WIDTH, -HALF_HEIGHT, HALF_HEIGHT, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glClear(GL_COLOR_BUFFER_BIT);

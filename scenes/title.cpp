@@ -17,12 +17,22 @@
 
 #include "gfx/draw.h"
 #include "gfx/image_store.h"
+#include "gfx/screen.h"
 #include "scenes/knobs.h"
 #include "scenes/scenes.h"
 #include "scenes/title.h"
 
 static uint32_t title_tex[3];
 static int32_t gifts_w, gifts_h, caption_w, caption_h;
+
+// The view: one unit per window pixel, the origin at the centre.
+static constexpr double HALF_WIDTH = SCREEN_WIDTH / 2.0, HALF_HEIGHT = SCREEN_HEIGHT / 2.0;
+static_assert(HALF_WIDTH == 400.0 && HALF_HEIGHT == 300.0);
+
+// Where the pictures rest: the logo's top edge, the gifts' and the caption's
+// centres (whole pixels, with the pictures' half-sizes rounded down).
+static constexpr double LOGO_TOP = 182.0;
+static constexpr int32_t GIFTS_CENTRE_Y = -85, CAPTION_CENTRE_Y = -190;
 
 void title_setup()
 {
@@ -39,7 +49,7 @@ void title_setup()
 static double slide_offset(double k)
 {
     const double b = 1.0 - (KNOB_FULL - k) / KNOB_FULL;
-    return 400.0 * (1.0 - 3.0 * b + 2.0 * b * b);
+    return HALF_WIDTH * (1.0 - 3.0 * b + 2.0 * b * b);
 }
 
 // One textured quad: texel (0, 0) at (x0, y0), texel (w, h) at (x1, y1).
@@ -61,7 +71,7 @@ void title_draw()
 {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(-400.0, 400.0, -300.0, 300.0, -1.0, 1.0);
+    glOrtho(-HALF_WIDTH, HALF_WIDTH, -HALF_HEIGHT, HALF_HEIGHT, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 
@@ -77,18 +87,20 @@ void title_draw()
     const int32_t lw = TITLE_LOGO_WIDTH, lh = TITLE_LOGO_HEIGHT;
     glBindTexture(GL_TEXTURE_RECTANGLE, title_tex[0]);
     glColor4d(1.0, 1.0, 1.0, knob_unit(TITLE_LOGO));
-    picture_quad(lw, lh, -lw / 2 - logo_o, 182.0, lw / 2 - logo_o, 182.0 - lh);
+    picture_quad(lw, lh, -lw / 2 - logo_o, LOGO_TOP, lw / 2 - logo_o, LOGO_TOP - lh);
 
-    // Gifts: rest centred at (0, -85), slide in from the right.
+    // Gifts: rest centred at (0, GIFTS_CENTRE_Y), slide in from the right.
     const double gifts_o = slide_offset(knobs.knob[TITLE_GIFTS]);
     glBindTexture(GL_TEXTURE_RECTANGLE, title_tex[1]);
     glColor4d(1.0, 1.0, 1.0, knob_unit(TITLE_GIFTS));
-    picture_quad(gifts_w, gifts_h, gifts_o - gifts_w / 2, -85 - gifts_h / 2, gifts_o + gifts_w / 2, gifts_h / 2 - 85);
+    picture_quad(gifts_w, gifts_h, gifts_o - gifts_w / 2, GIFTS_CENTRE_Y - gifts_h / 2, gifts_o + gifts_w / 2,
+                 gifts_h / 2 + GIFTS_CENTRE_Y);
 
-    // Caption: centred at (0, -190), fades only.
+    // Caption: centred at (0, CAPTION_CENTRE_Y), fades only.
     glBindTexture(GL_TEXTURE_RECTANGLE, title_tex[2]);
     glColor4d(1.0, 1.0, 1.0, knob_unit(TITLE_CAPTION));
-    picture_quad(caption_w, caption_h, -caption_w / 2, -190 - caption_h / 2, caption_w / 2, caption_h / 2 - 190);
+    picture_quad(caption_w, caption_h, -caption_w / 2, CAPTION_CENTRE_Y - caption_h / 2, caption_w / 2,
+                 caption_h / 2 + CAPTION_CENTRE_Y);
 
     add_white(knob_unit(TITLE_FLASH));
 }
