@@ -15,7 +15,7 @@
 
 struct PrecalcScenes;
 
-// The ten scenes, in the order their set-ups run.
+// The scenes, in the order their set-ups run; SCENE_COUNT counts them.
 enum SceneId : uint8_t {
     SCENE_TITLE,
     SCENE_PROJECTOR,

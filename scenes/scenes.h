@@ -1,4 +1,4 @@
-// The ten scenes of the show. Each has a set-up routine, run once by the
+// The show's scenes (SCENE_COUNT of them, scenes/registry.h). Each has a set-up routine, run once by the
 // precalculation inside an attribute bracket, and a drawing routine, called by
 // the timeline inside its per-frame attribute bracket. The drawing routines
 // read the KnobBank (each scene's header names its knobs) and draw the whole
