@@ -21,26 +21,24 @@
 
 #include "audio/voices.h"
 
-SequencerState sequencer = {};
-SongHeader song = {};
-const uint8_t *song_image = nullptr;
+Synth synth = {};
 
 double note_to_hz(int32_t note) { return 110.0 * std::pow(2.0, (note - 51) / 12.0); }
 
-void sequencer_load_song(const uint8_t *image)
+void synth_load_song(Synth &s, const uint8_t *image)
 {
-    song_image = image;
-    std::memcpy(&song, image, sizeof song);
-    sequencer = SequencerState{};
-    std::memset(channels, 0, sizeof channels);
+    s.song_image = image;
+    std::memcpy(&s.song, image, sizeof s.song);
+    s.sequencer = SequencerState{};
+    std::memset(s.channels, 0, sizeof s.channels);
 }
 
-void sequencer_start(int32_t first_order)
+void synth_start(Synth &s, int32_t first_order)
 {
-    sequencer.next_row = SEQUENCER_START_ROW;
-    song.playing = 1;
-    sequencer.speed = song.initial_speed;
-    sequencer.next_order = first_order;
+    s.sequencer.next_row = SEQUENCER_START_ROW;
+    s.song.playing = 1;
+    s.sequencer.speed = s.song.initial_speed;
+    s.sequencer.next_order = first_order;
 }
 
 // A new note from a pattern row: the voice fields a note resets.
@@ -59,114 +57,123 @@ static void start_note(ChannelState *ch, int32_t seq)
     ch->pan_slope = 0.0;
 }
 
-static void row_step()
+static void row_step(Synth &s)
 {
-    if (sequencer.tick_countdown != 0) {
-        --sequencer.tick_countdown;
+    if (s.sequencer.tick_countdown != 0) {
+        --s.sequencer.tick_countdown;
         return;
     }
-    if (sequencer.next_row == 0) {
-        if (sequencer.next_order == song.order_count) {
-            song.playing = 0;
+    if (s.sequencer.next_row == 0) {
+        if (s.sequencer.next_order == s.song.order_count) {
+            s.song.playing = 0;
             return;
         }
-        const OrderEntry *entry = song_orders_of(song_image) + sequencer.next_order * song.channel_count;
-        for (int c = 0; c < song.channel_count; ++c) {
-            channels[c].pattern = entry[c].pattern;
-            channels[c].transpose = entry[c].transpose;
+        const OrderEntry *entry = song_orders_of(s.song_image) + s.sequencer.next_order * s.song.channel_count;
+        for (int c = 0; c < s.song.channel_count; ++c) {
+            s.channels[c].pattern = entry[c].pattern;
+            s.channels[c].transpose = entry[c].transpose;
         }
-        ++sequencer.next_order;
+        ++s.sequencer.next_order;
     }
-    const PatternRow *patterns = song_patterns_of(song_image);
-    for (int c = 0; c < song.channel_count; ++c) {
-        ChannelState *ch = &channels[c];
+    const PatternRow *patterns = song_patterns_of(s.song_image);
+    for (int c = 0; c < s.song.channel_count; ++c) {
+        ChannelState *ch = &s.channels[c];
         if (ch->pattern == 0) continue;
-        const PatternRow &row = patterns[ch->pattern * song.rows_per_pattern + sequencer.next_row];
+        const PatternRow &row = patterns[ch->pattern * s.song.rows_per_pattern + s.sequencer.next_row];
         if (row.note != 0) {
             ch->base_freq = note_to_hz(row.note + ch->transpose);
             if (row.sequence != 0) {
                 start_note(ch, row.sequence);
-                if (row.sequence == 12) sequencer.beat_accent = 1000;
+                if (row.sequence == 12) s.sequencer.beat_accent = 1000;
             } else {
                 ch->freq = ch->target_freq = ch->base_freq;
             }
         }
-        apply_effect(ch, row.effect1, row.param1);
-        apply_effect(ch, row.effect2, row.param2);
+        synth_apply_effect(s, ch, row.effect1, row.param1);
+        synth_apply_effect(s, ch, row.effect2, row.param2);
     }
-    sequencer.next_row = (sequencer.next_row + 1) % song.rows_per_pattern;
+    s.sequencer.next_row = (s.sequencer.next_row + 1) % s.song.rows_per_pattern;
     // Read after the row's effects: a speed command sets the length of its own row.
-    sequencer.tick_countdown = sequencer.speed;
+    s.sequencer.tick_countdown = s.sequencer.speed;
 }
 
-static void sequence_step(ChannelState *ch)
+static void sequence_step(Synth &s, ChannelState *ch)
 {
     if (ch->seq_countdown != 0) {
         --ch->seq_countdown;
         return;
     }
-    const SequenceDef &def = song_sequences_of(song_image)[ch->sequence];
+    const SequenceDef &def = song_sequences_of(s.song_image)[ch->sequence];
     if (ch->seq_step < def.length) {
-        const SequenceStep &s = song_steps_of(song_image, def)[ch->seq_step];
-        if (s.note != 0) {
-            const double f = s.absolute ? note_to_hz(s.note) : ch->base_freq * std::pow(2.0, (s.note - 48) / 12.0);
+        const SequenceStep &step = song_steps_of(s.song_image, def)[ch->seq_step];
+        if (step.note != 0) {
+            const double f =
+                step.absolute ? note_to_hz(step.note) : ch->base_freq * std::pow(2.0, (step.note - 48) / 12.0);
             ch->target_freq = f;
             if (ch->portamento == 0) ch->freq = f;
-            if (s.instrument != 0) {
+            if (step.instrument != 0) {
                 for (OperatorState &op : ch->op) {
                     op.level = 0.0;
                     op.stage = 0;
                 }
                 ch->sample_pos = 0.0;
-                ch->instrument = s.instrument;
+                ch->instrument = step.instrument;
             }
         }
-        apply_effect(ch, s.effect1, s.param1);
-        apply_effect(ch, s.effect2, s.param2);
+        synth_apply_effect(s, ch, step.effect1, step.param1);
+        synth_apply_effect(s, ch, step.effect2, step.param2);
     }
     ++ch->seq_step;
     ch->seq_countdown = ch->seq_speed;
     if (ch->seq_step == def.length && def.loop_step != -1) ch->seq_step = def.loop_step;
 }
 
-void sequencer_tick()
+void synth_tick(Synth &s)
 {
-    if (song.playing != 0) row_step();
-    for (int c = 0; c < song.channel_count; ++c)
-        if (channels[c].sequence != 0) sequence_step(&channels[c]);
-    sequencer.tick_samples_left = SEQUENCER_TICK_SAMPLES - 1;
+    if (s.song.playing != 0) row_step(s);
+    for (int c = 0; c < s.song.channel_count; ++c)
+        if (s.channels[c].sequence != 0) sequence_step(s, &s.channels[c]);
+    s.sequencer.tick_samples_left = SEQUENCER_TICK_SAMPLES - 1;
 }
 
-StereoSample sequencer_render_frame()
+StereoSample synth_render_frame(Synth &s)
 {
-    if (sequencer.tick_samples_left != 0) --sequencer.tick_samples_left;
-    else sequencer_tick();
-    return mix_sample();
+    if (s.sequencer.tick_samples_left != 0) --s.sequencer.tick_samples_left;
+    else synth_tick(s);
+    return synth_mix_sample(s);
 }
 
-void sequencer_end_buffer()
+void synth_end_buffer(Synth &s)
 {
-    if (sequencer.beat_accent != 0) sequencer.beat_accent = int32_t(sequencer.beat_accent * 0.9);
+    if (s.sequencer.beat_accent != 0) s.sequencer.beat_accent = int32_t(s.sequencer.beat_accent * 0.9);
 }
 
-void sequencer_apply_seek()
+void synth_apply_seek(Synth &s)
 {
-    SequencerState &s = sequencer;
-    if (s.seek_request > 1) {
+    SequencerState &q = s.sequencer;
+    const int32_t order_count = s.song.order_count;
+    if (q.seek_request > 1) {
         // Forward: finish the order being heard at once by loading the next one.
         // Several presses within one buffer act once.
-        s.seek_request = 1;
-        if (s.next_order < song.order_count - 1) s.next_row = 0;
-    } else if (s.seek_request <= 0) {
+        q.seek_request = 1;
+        if (q.next_order < order_count - 1) q.next_row = 0;
+    } else if (q.seek_request <= 0) {
         // Back, once per press plus the resting 0: two orders per step, so a
         // press late in an order loads the order before the one being heard,
         // and a press in its first rows goes back one step further.
-        const int32_t repeats = 1 - s.seek_request;
+        const int32_t repeats = 1 - q.seek_request;
         for (int32_t i = 0; i < repeats; ++i) {
-            if (i == 0 && s.next_row > 7) continue;
-            s.next_order = s.next_order - 2 < 0 ? 0 : s.next_order - 2;
+            if (i == 0 && q.next_row > 7) continue;
+            q.next_order = q.next_order - 2 < 0 ? 0 : q.next_order - 2;
         }
-        s.next_row = 0;
-        s.seek_request = 1;
+        q.next_row = 0;
+        q.seek_request = 1;
     }
 }
+
+void sequencer_load_song(const uint8_t *image) { synth_load_song(synth, image); }
+void sequencer_start(int32_t first_order) { synth_start(synth, first_order); }
+void sequencer_tick() { synth_tick(synth); }
+StereoSample sequencer_render_frame() { return synth_render_frame(synth); }
+void sequencer_end_buffer() { synth_end_buffer(synth); }
+void sequencer_apply_seek() { synth_apply_seek(synth); }

@@ -51,6 +51,10 @@ constexpr double song_seconds_at(int32_t order, int32_t row)
            double(AUDIO_RATE_HZ);
 }
 
+// Seconds from the song's first sample to the end of its last row, for a
+// song image.
+double song_length_sec(const uint8_t *image);
+
 // Published positions kept for the heard clock, by block: 2.97 s, more than
 // any device's lag.
 inline constexpr int AUDIO_HISTORY_BLOCKS = 128;
@@ -63,6 +67,7 @@ struct SongPosition {
     int32_t playing;      // 1 while the song runs, 0 after its end
     double beat_level;    // beat accent x 0.001, 0..0.9
     int32_t buffer_count; // buffers published so far (pre-roll not counted)
+    int32_t jumps;        // how often the song was moved (seeks) before this block
 };
 
 // A published position as the schedule reads it.
@@ -81,8 +86,32 @@ void song_clock_reset();
 // Destroys the lock; nothing may read or publish afterwards.
 void song_clock_close();
 // Renders the song's next block (AUDIO_BUFFER_FRAMES frames) and publishes
-// the position after it, or gives the next pre-roll block.
+// the position after it, or gives the next pre-roll block; while the song is
+// held, a block of silence and the same position.
 void render_song_block(int16_t *out);
+// One block of s: a pre-roll block while any is left (false), else the
+// song's frames and the end of the buffer (true). The seek step and the
+// publish are the caller's.
+bool synth_song_block(Synth &s, int16_t *out);
+// Holds the song where it is (the blocks rendered are silence and publish
+// the same position), or lets it go on. Takes effect at the next block.
+void song_clock_hold(bool held);
+bool song_clock_held();
+// The show's synthesizer becomes `state`, from which song block
+// `next_block` is rendered next, its position published as the block before
+// it left it; what is left of the pre-roll stays. Takes SDL's audio lock, so
+// that the callback is not in the middle of a block. `counted_from` >= 0: the
+// jump was reckoned from that count of published blocks; blocks published
+// since are rendered on `state` too, so that the song moves by exactly what
+// was asked (a seek by seconds); -1: to that block whatever was published
+// meanwhile (a seek to a moment).
+// Returns the jump's number: the positions published from then on carry it.
+int32_t song_clock_jump(Synth *state, int32_t next_block, int32_t counted_from);
+// The show's synthesizer becomes `state`, which is after song block
+// `state_block` of its song, at the block the show is about to render: the
+// state is first rendered forward to there. False (nothing changed) when the
+// state is ahead of the show: try again later.
+bool song_clock_take_over(Synth *state, int32_t state_block);
 // Set by whoever renders before each block: how long its first frame takes
 // to be heard from the moment it is rendered, and whether it goes to the
 // device at all (not when it is rendered in the device's place).

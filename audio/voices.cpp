@@ -48,8 +48,6 @@
 
 #include "audio/sequencer.h"
 
-ChannelState channels[SONG_MAX_CHANNELS] = {};
-
 static double sine_table[VOICE_SINE_SIZE];
 static_assert(VOICE_SINE_SIZE == 1 << 16, "the table is indexed by a 16-bit phase");
 static_assert(std::numeric_limits<double>::is_iec559, "the subnormal paths read IEEE double bits");
@@ -182,7 +180,7 @@ static inline double slope_rate(int32_t lo)
     return lo <= 7 ? double(1 << lo) * VOICE_SLOPE_UNIT : -(double(1 << (16 - lo)) * VOICE_SLOPE_UNIT);
 }
 
-void apply_effect(ChannelState *ch, int32_t command, int32_t param)
+void synth_apply_effect(Synth &s, ChannelState *ch, int32_t command, int32_t param)
 {
     param &= 0xFF;
     const int32_t hi = param >> 4, lo = param & 15;
@@ -223,7 +221,7 @@ void apply_effect(ChannelState *ch, int32_t command, int32_t param)
         if (param != 0) ch->seq_speed = param;
         break;
     case 15:
-        if (param != 0) sequencer.speed = param;
+        if (param != 0) s.sequencer.speed = param;
         break;
     default: break; // 0, 2, 7 to 11 and anything above 15 do nothing
     }
@@ -361,9 +359,9 @@ static inline void render_fm(ChannelState *const *chs, const InstrumentDef *cons
 // A sample plays once from its start; past either end it is silent while the
 // read position keeps moving. (A position driven below zero by a downward
 // pitch slide would otherwise read before the start of the data.)
-static inline double render_sample(ChannelState &ch, const InstrumentDef *def, double f)
+static inline double render_sample(const uint8_t *image, ChannelState &ch, const InstrumentDef *def, double f)
 {
-    const int16_t *data = song_samples_of(song_image, *def);
+    const int16_t *data = song_samples_of(image, *def);
     if (!data) return 0.0;
     const double i = trunc_whole(ch.sample_pos);
     ch.sample_pos += def->sample_rate * VOICE_SAMPLE_STEP * f;
@@ -430,14 +428,14 @@ static inline void advance_modulators(ChannelState &ch)
 
 // --- The mix ---------------------------------------------------------------
 
-StereoSample mix_sample()
+StereoSample synth_mix_sample(Synth &s)
 {
-    const InstrumentDef *table = song_image ? song_instruments_of(song_image) : nullptr;
-    int32_t count = song.channel_count;
+    const InstrumentDef *table = s.song_image ? song_instruments_of(s.song_image) : nullptr;
+    int32_t count = s.song.channel_count;
     if (count > SONG_MAX_CHANNELS) count = SONG_MAX_CHANNELS;
-    const double master = song.master_volume;
+    const double master = s.song.master_volume;
     const double master_right = master * 0.01;
-    const double divisor = song.channel_count;
+    const double divisor = s.song.channel_count;
 
     // Channels are independent until they are summed, so the FM voices are
     // gathered and rendered four at a time (see render_fm); the sum below still
@@ -448,7 +446,7 @@ StereoSample mix_sample()
     int fm_count = 0;
 
     for (int32_t c = 0; c < count; ++c) {
-        ChannelState &ch = channels[c];
+        ChannelState &ch = s.channels[c];
 
         double f = ch.freq;
         if (ch.vibrato_depth != 0) {
@@ -468,7 +466,7 @@ StereoSample mix_sample()
                 fm_freqs[fm_count] = f;
                 ++fm_count;
                 break;
-            case INSTRUMENT_SAMPLE: out = render_sample(ch, def, f); break;
+            case INSTRUMENT_SAMPLE: out = render_sample(s.song_image, ch, def, f); break;
             case INSTRUMENT_PULSE: out = render_pulse(ch, f); break;
             default: break;
             }
@@ -483,7 +481,7 @@ StereoSample mix_sample()
 
     double left = 0.0, right = 0.0;
     for (int32_t c = 0; c < count; ++c) {
-        ChannelState &ch = channels[c];
+        ChannelState &ch = s.channels[c];
         if (ch.cutoff != 0) run_filter(ch);
         advance_modulators(ch);
 
@@ -495,3 +493,7 @@ StereoSample mix_sample()
     }
     return {saturate16(left), saturate16(right)};
 }
+
+void apply_effect(ChannelState *ch, int32_t command, int32_t param) { synth_apply_effect(synth, ch, command, param); }
+
+StereoSample mix_sample() { return synth_mix_sample(synth); }

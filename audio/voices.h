@@ -72,18 +72,20 @@ struct ChannelState {
     double filter_den; // 1 + 1.16a + a^2
 };
 
-extern ChannelState channels[SONG_MAX_CHANNELS];
-
 struct StereoSample {
     int16_t left, right;
 };
 
+struct Synth;
 // Applies one effect command with its parameter byte (0..255; higher bits are
-// ignored) to a channel. Command 15 sets the sequencer's speed.
+// ignored) to a channel of s. Command 15 sets s's sequencer speed.
+void synth_apply_effect(Synth &s, ChannelState *ch, int32_t command, int32_t param);
+// Renders one output frame from channels 0 .. song.channel_count - 1 of s's
+// playing image and advances their voices. Each side is the truncated sum of
+// the channels, saturated to -32768..32767.
+StereoSample synth_mix_sample(Synth &s);
+// The same on the show's synthesizer (audio/sequencer.h).
 void apply_effect(ChannelState *ch, int32_t command, int32_t param);
-// Renders one output frame from channels 0 .. song.channel_count - 1 of the
-// playing image (song_image) and advances their voices. Each side is the
-// truncated sum of the channels, saturated to -32768..32767.
 StereoSample mix_sample();
 
 // sin(p * 2pi/65536) for every 16-bit operator phase p, computed with the

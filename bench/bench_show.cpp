@@ -4,11 +4,15 @@
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
+#include <SDL.h>
 
 #include "audio/audio_device.h"
+#include "audio/snapshots.h"
 #include "gfx/draw.h"
 #include "gfx/precalc.h"
 #include "scenes/scenes.h"
+#include "shell/explore.h"
+#include "shell/hud.h"
 #include "shell/shell.h"
 #include "timeline/timeline.h"
 
@@ -43,6 +47,28 @@ static void BM_timeline_decide(benchmark::State &state)
 }
 BENCHMARK(BM_timeline_decide);
 
+// A seek in live play, the work done when ] or Page Down is pressed: the
+// synthesizer from the snapshot before the target rendered up to it, and the
+// knobs replayed from the start to there. Once the snapshots are made (they
+// are here, before the timing), the worst case is a target late in the song
+// and just before a snapshot; this seeks from the start to 272 s.
+static void BM_seek_late_in_the_song(benchmark::State &state)
+{
+    sequencer_load_song(quill_song_image);
+    audio_prepare_clock();
+    sequencer_start(0);
+    explore_begin({0.0, 0.0, 0.0});
+    snapshots_go();
+    while (snapshots_song_end() == 0) SDL_Delay(10);
+    const double target = SNAPSHOT_BLOCKS * 272 * AUDIO_BUFFER_SEC - AUDIO_BUFFER_SEC;
+    for (auto _ : state) {
+        explore_seek_home();
+        explore_seek_by(target, 0.0);
+    }
+    snapshots_stop();
+}
+BENCHMARK(BM_seek_late_in_the_song)->Unit(benchmark::kMillisecond);
+
 static void BM_title_frame(benchmark::State &state)
 {
     static char arg0[] = "bench", arg1[] = "-w";
@@ -57,4 +83,23 @@ static void BM_title_frame(benchmark::State &state)
     }
 }
 BENCHMARK(BM_title_frame)->Unit(benchmark::kMillisecond);
+
+// The heads-up display over a frame, its texture made (the first call) before
+// the timing: what h costs a frame.
+static void BM_hud(benchmark::State &state)
+{
+    SongPosition pos = {};
+    pos.order = 30;
+    pos.row = 5;
+    pos.elapsed = 70.0;
+    hud_toggle();
+    hud_draw(pos, SCENE_PROJECTOR);
+    glFinish();
+    for (auto _ : state) {
+        hud_draw(pos, SCENE_PROJECTOR);
+        glFinish();
+    }
+    hud_toggle();
+}
+BENCHMARK(BM_hud)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -49,6 +49,15 @@ inline constexpr int32_t SIGNATURE_IMAGE_WIDTH = 256; // the crew's name, white 
 inline constexpr int32_t SIGNATURE_IMAGE_HEIGHT = 28;
 extern "C" const unsigned char quill_signature_image[];
 
+// The heads-up display's lettering: characters 32..126 in cells of
+// HUD_GLYPH_WIDTH x HUD_GLYPH_HEIGHT, 16 a row, white on black, the first
+// stored row at the top of the picture.
+inline constexpr int32_t HUD_GLYPHS_WIDTH = 128;
+inline constexpr int32_t HUD_GLYPHS_HEIGHT = 96;
+inline constexpr int32_t HUD_GLYPH_WIDTH = 8;
+inline constexpr int32_t HUD_GLYPH_HEIGHT = 16;
+extern "C" const unsigned char quill_hud_glyphs[];
+
 // The tunnel's relief: 128 x 128 grey texels (three equal bytes, 0..173),
 // immediately followed by the text of the bump-lighting fragment program.
 inline constexpr int32_t HEIGHT_IMAGE_SIZE = 128;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "gfx/marching_cubes.h"
+#include "scenes/knobs.h"
 
 inline constexpr int32_t BLOB_GRID_N = 33; // samples per axis
 
@@ -21,6 +22,8 @@ enum BlobKnob : int32_t {
     BLOB_AIM_UP = 5,    // aims the camera above the tube: 30 units above at full, at it at 0
     BLOB_ROLL = 7,      // rolls the camera, 270 degrees at full
 };
+// The names the heads-up display gives its knobs, by index ("" for one it does not read).
+inline constexpr SceneKnobNames BLOB_KNOB_NAMES = {{"", "", "", "dark rays", "aim down", "aim up", "", "roll"}};
 inline constexpr int32_t BLOB_GREETINGS = 16; // logo slots
 inline constexpr float BLOB_ISO = 0.18f;
 // The largest greeting logo, in texels; a larger one stops the set-up with

@@ -11,11 +11,14 @@
 #include <cstdint>
 
 #include "gfx/vec.h"
+#include "scenes/knobs.h"
 
 // The one knob the tunnel and torus read (0..KNOB_FULL).
 enum BumpKnob : int32_t {
     BUMP_FLASH = 6, // white flash
 };
+// The names the heads-up display gives its knobs, by index ("" for one it does not read).
+inline constexpr SceneKnobNames BUMP_KNOB_NAMES = {{"", "", "", "", "", "", "flash", ""}};
 
 // One wall quad of the tunnel, with the matrix that turns a light vector into
 // the frame the fragment program lights in.

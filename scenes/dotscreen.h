@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "scenes/knobs.h"
+
 inline constexpr int32_t SHADE_MAP_WIDTH = 128;
 inline constexpr int32_t SHADE_MAP_HEIGHT = 64;
 inline constexpr int32_t DOT_TEX_SIZE = 64;
@@ -20,6 +22,8 @@ enum DotscreenKnob : int32_t {
     DOTSCREEN_ROW_SPREAD = 3, // spreads the dot rows apart (dot_row_spacing)
     DOTSCREEN_FLASH = 6,      // white flash
 };
+// The names the heads-up display gives its knobs, by index ("" for one it does not read).
+inline constexpr SceneKnobNames DOTSCREEN_KNOB_NAMES = {{"stretch", "", "", "row spread", "", "", "flash", ""}};
 
 // The jack rendered small and read back as luminance: row r (from the
 // bottom) holds columns 0..127 at r * 128 + column. 255 is white (background

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "gfx/vec.h"
+#include "scenes/knobs.h"
 
 inline constexpr int32_t EYES_HELIX_SEGMENTS = 100;
 inline constexpr int32_t EYES_BASE_COUNT = 64;      // base_sequence entries, 0..3 each
@@ -26,6 +27,9 @@ enum EyesKnob : int32_t {
     EYES_HELIX_START = 4, // up to 126 the helix from segment helix_first_segment; above, the eyes
     EYES_FADE = 6,        // fade to black by 0.8 k
 };
+// The names the heads-up display gives its knobs, by index ("" for one it does not read).
+inline constexpr SceneKnobNames EYES_KNOB_NAMES = {
+    {"haze level", "haze zoom", "camera x", "camera y", "helix start", "", "fade", ""}};
 
 // [0] the haze image (mipmapped); [1] violet and [2] red fibre strokes,
 // 64 x 64 RGB, texture row 0 at the strokes' roots. Made by eyes_setup.

@@ -24,6 +24,13 @@ struct KnobBank {
 
 extern KnobBank knobs;
 
+// The names a scene gives its knobs, for people (the heads-up display), by
+// index; "" or null for a knob the scene does not read.
+struct SceneKnobNames {
+    const char *name[KNOB_COUNT];
+};
+inline constexpr SceneKnobNames NO_KNOB_NAMES = {};
+
 // The controller scale knobs are tuned on: a knob at KNOB_FULL is fully on.
 inline constexpr double KNOB_FULL = 127.0;
 

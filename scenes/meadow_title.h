@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "scenes/meadow.h"
+#include "scenes/knobs.h"
 
 inline constexpr int32_t MEADOW_TITLE_SIZE = 40; // flowers per row and column
 
@@ -18,6 +19,9 @@ enum MeadowTitleKnob : int32_t {
     MEADOW_TITLE_FLASH = 6,     // white flash
     MEADOW_TITLE_LETTERBOX = 7, // height of each letterbox bar, as a fraction of the half-screen
 };
+// The names the heads-up display gives its knobs, by index ("" for one it does not read).
+inline constexpr SceneKnobNames MEADOW_TITLE_KNOB_NAMES = {
+    {"height", "subtitle", "", "", "zoom", "", "flash", "letterbox"}};
 
 // The four texture names, made by one glGenTextures call, by index.
 extern uint32_t meadow_title_textures[5];

@@ -11,6 +11,7 @@
 
 #include "gfx/marching_cubes.h"
 #include "gfx/vec.h"
+#include "scenes/knobs.h"
 
 inline constexpr int32_t METABALL_GRID_N = 21; // samples per axis
 
@@ -19,6 +20,8 @@ enum MetaballKnob : int32_t {
     METABALL_FLASH = 6, // white flash
     METABALL_FADE = 7,  // fade to black
 };
+// The names the heads-up display gives its knobs, by index ("" for one it does not read).
+inline constexpr SceneKnobNames METABALL_KNOB_NAMES = {{"", "", "", "", "", "", "flash", "fade"}};
 inline constexpr double METABALL_STEP = 1.1;     // world units between samples
 inline constexpr double METABALL_ISO = 0.18;     // below it a sample is outside
 inline constexpr double METABALL_STRENGTH = 1.4; // each ball adds strength / distance^2

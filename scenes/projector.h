@@ -10,6 +10,7 @@
 
 #include "gfx/vec.h"
 #include "scenes/meadow.h"
+#include "scenes/knobs.h"
 
 inline constexpr int32_t PROJECTOR_TEXTURE_COUNT = 15;
 inline constexpr int32_t FILM_HAIRS = 5;        // hair textures, and hairs per film frame
@@ -25,6 +26,8 @@ enum ProjectorKnob : int32_t {
     PROJECTOR_DOLLY = 3,     // room camera's travel towards its target, 30 units at KNOB_FULL
     PROJECTOR_FILM_ZOOM = 4, // the film camera's field of view (meadow_camera), 10 to 30 degrees
 };
+// The names the heads-up display gives its knobs, by index ("" for one it does not read).
+inline constexpr SceneKnobNames PROJECTOR_KNOB_NAMES = {{"yaw", "pitch", "", "dolly", "film zoom", "", "", ""}};
 // scene_flag selects monochrome-room mode: the film is captured in colour
 // without the overlay, the room is drawn in the greys of its colours and the
 // overlay (thinner scratches, half-size hairs) covers the whole frame.

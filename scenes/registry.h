@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "scenes/knobs.h"
+
 struct PrecalcScenes;
 
 // The scenes, in the order their set-ups run; SCENE_COUNT counts them.
@@ -44,6 +46,7 @@ struct SceneEntry {
     const char *label; // for people: "dot screen"
     void (*setup)();
     void (*draw)(double t, int32_t n); // the scene's drawing routine, given the call's arguments
+    SceneKnobNames knob_names;         // what it calls its knobs (its header's *_KNOB_NAMES)
 };
 
 extern const SceneEntry scene_registry[SCENE_COUNT];
@@ -54,6 +57,9 @@ extern const PrecalcScenes scene_precalc;
 
 // The scene's short name, or "none" for an id outside the table.
 const char *scene_name(SceneId scene);
+// The name the scene gives knob `knob`; "" for one it does not read or an id
+// outside the table.
+const char *scene_knob_label(SceneId scene, int32_t knob);
 
 // Calls the drawing routine the call names (GL context current; no
 // attribute bracket). An id outside the table draws nothing.

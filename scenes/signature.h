@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "scenes/knobs.h"
+
 inline constexpr int32_t SIGNATURE_CHARS = 8;
 inline constexpr int32_t SIGNATURE_CELL_WIDTH = 32; // texels per character cell
 
@@ -17,6 +19,8 @@ enum SignatureKnob : int32_t {
     SIGNATURE_STRETCH = 6, // stretches the line sideways (signature_stretch) while dimming it to black
     SIGNATURE_FLASH = 7,   // white flash
 };
+// The names the heads-up display gives its knobs, by index ("" for one it does not read).
+inline constexpr SceneKnobNames SIGNATURE_KNOB_NAMES = {{"typing", "", "", "", "", "", "stretch", "flash"}};
 
 // Characters shown for the value of SIGNATURE_TYPING (0..KNOB_FULL): the
 // integer part of typing 9 / KNOB_FULL, at most 8, so each ninth of the knob's

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "scenes/knobs.h"
+
 // The title has no clock: every motion is a function of one knob
 // (0..KNOB_FULL, as knob_unit b: a sliding picture sits off(b) from rest).
 enum TitleKnob : int32_t {
@@ -14,3 +16,5 @@ enum TitleKnob : int32_t {
     TITLE_CAPTION = 2, // caption opacity (it does not slide)
     TITLE_FLASH = 3,   // white flash over the frame
 };
+// The names the heads-up display gives its knobs, by index ("" for one it does not read).
+inline constexpr SceneKnobNames TITLE_KNOB_NAMES = {{"logo", "gifts", "caption", "flash", "", "", "", ""}};

@@ -12,7 +12,10 @@
 #include <cstring>
 
 #include "audio/audio_device.h"
+#include "shell/explore.h"
+#include "shell/hud.h"
 #include "shell/shell.h"
+#include "shell/watch.h"
 #include "timeline/timeline.h"
 
 static bool running = true;
@@ -40,12 +43,16 @@ static void open_frame_log()
 }
 
 // The song seconds heard as the frame is presented, by the heard clock as it
-// stands now (it moves after a stall), and the position the frame drew.
+// stands now (it moves after a stall, a seek, a pause), and the position the
+// frame drew; while paused after a step, the moment shown. Captures have no
+// heard clock: the frame's own song time.
 static void log_frame(const SongPosition &pos, SceneId scene)
 {
-    const HeardClock heard = read_heard_clock();
+    double seconds = pos.elapsed;
+    SongPosition heard = {};
+    if (capture_mode == CAPTURE_NONE && !explore_still_shown() && read_heard_position(SDL_GetTicks(), &heard))
+        seconds = heard.elapsed;
     const SongClock clock = song_clock_from(pos);
-    const double seconds = int32_t(SDL_GetTicks() - heard.start_ticks) * 0.001 - heard.lag_sec;
     fprintf(frame_log, "%.3f %d %d %s\n", seconds, clock.order, clock.row, scene_name(scene));
 }
 
@@ -103,6 +110,28 @@ int report_capture_cut_short()
     return sig != 0 ? 128 + sig : CAPTURE_CUT_SHORT_STATUS;
 }
 
+// The song seconds of the last frame drawn live, where seeks count from.
+static double shown_sec = 0.0;
+
+// Pause, steps, seeks and the heads-up display: live play only (a capture is
+// a record of the show as it plays).
+static void handle_explore_key(const SDL_keysym &key)
+{
+    const bool shift = (key.mod & KMOD_SHIFT) != 0;
+    switch (key.sym) {
+    case SDLK_p: explore_toggle_pause(); break;
+    case SDLK_PERIOD: explore_step(1, shift); break;
+    case SDLK_COMMA: explore_step(-1, shift); break;
+    case SDLK_RIGHTBRACKET: explore_seek_by(EXPLORE_SHORT_SEEK_SEC, shown_sec); break;
+    case SDLK_LEFTBRACKET: explore_seek_by(-EXPLORE_SHORT_SEEK_SEC, shown_sec); break;
+    case SDLK_PAGEDOWN: explore_seek_by(EXPLORE_LONG_SEEK_SEC, shown_sec); break;
+    case SDLK_PAGEUP: explore_seek_by(-EXPLORE_LONG_SEEK_SEC, shown_sec); break;
+    case SDLK_HOME: explore_seek_home(); break;
+    case SDLK_h: hud_toggle(); break;
+    default: break;
+    }
+}
+
 static void handle_key(const SDL_keysym &key)
 {
     switch (key.sym) {
@@ -112,7 +141,9 @@ static void handle_key(const SDL_keysym &key)
     case SDLK_f: knobs.scene_flag = (key.mod & KMOD_SHIFT) ? 0 : 1; break;
     case SDLK_RIGHT: seek_forward(); break;
     case SDLK_LEFT: seek_back(); break;
-    default: break;
+    default:
+        if (capture_mode == CAPTURE_NONE) handle_explore_key(key);
+        break;
     }
 }
 
@@ -206,6 +237,35 @@ void warm_up_scenes()
     knobs = saved;
 }
 
+// Live play while paused after a step: the moment stepped to, drawn as the
+// replay draws it (the frames before it unseen, each swapped as in the show),
+// once each time it changes; meanwhile the window keeps it. Returns true
+// when it drew (or keeps) a still, false when the heard moment is to be drawn.
+static bool draw_still(SongPosition *pos, SceneId *scene)
+{
+    static SongPosition last = {};
+    static bool hud_was = false;
+    SongPosition frames[EXPLORE_STILL_FRAMES];
+    if (explore_still(frames) == 0) {
+        last = {};
+        return false;
+    }
+    *pos = frames[EXPLORE_STILL_FRAMES - 1];
+    if (pos->elapsed == last.elapsed && hud_shown() == hud_was) {
+        SDL_Delay(10);
+        return true;
+    }
+    last = *pos;
+    hud_was = hud_shown();
+    for (int32_t i = 0; i < EXPLORE_STILL_FRAMES; ++i) {
+        *scene = timeline_frame(frames[i]);
+        if (i == EXPLORE_STILL_FRAMES - 1) hud_draw(*pos, *scene);
+        SDL_GL_SwapBuffers();
+    }
+    if (frame_log) log_frame(*pos, *scene);
+    return true;
+}
+
 bool frame_loop()
 {
     SongPosition pos = {};
@@ -220,6 +280,11 @@ bool frame_loop()
             if (ev.type == SDL_KEYDOWN) handle_key(ev.key.keysym);
             else if (ev.type == SDL_QUIT) running = false;
         }
+        if (stop_signal != 0) running = false;
+        if (capture_mode == CAPTURE_NONE && running && draw_still(&pos, &scene)) {
+            audio_keep_time();
+            continue;
+        }
         if (capture_mode != CAPTURE_NONE && capture_audio_buffer() != 0) capture_write_failed(errno);
 
         audio_keep_time();
@@ -233,11 +298,13 @@ bool frame_loop()
             if (scene < SCENE_COUNT) scene_frame_ms[scene] = start - last_start;
             last_start = start;
             read_live_position(start, scene, &target, &pos);
+            explore_before_frame(pos);
+            shown_sec = pos.elapsed;
         }
-        if (pos.playing == 0) running = false, song_ended = true;
-        if (stop_signal != 0) running = false;
+        if (pos.playing == 0 && !explore_paused()) running = false, song_ended = true;
 
         scene = timeline_frame(pos);
+        if (capture_mode == CAPTURE_NONE) hud_draw(pos, scene);
 
         if (capture_mode == CAPTURE_FRAMES) {
             glReadPixels(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, frame_pixels);
@@ -246,6 +313,8 @@ bool frame_loop()
         }
         SDL_GL_SwapBuffers();
         if (frame_log) log_frame(pos, scene);
+        explore_after_frame();
+        if (capture_mode == CAPTURE_NONE) watch_poll();
         if (!running) break;
     }
     close_frame_log();

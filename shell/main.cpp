@@ -10,12 +10,16 @@
 #include <GL/gl.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "audio/audio_device.h"
+#include "audio/snapshots.h"
 #include "gfx/draw.h"
 #include "gfx/precalc.h"
 #include "scenes/registry.h"
+#include "shell/explore.h"
 #include "shell/shell.h"
+#include "shell/watch.h"
 
 int main(int argc, char **argv)
 {
@@ -24,6 +28,10 @@ int main(int argc, char **argv)
     const CommandLine cl = parse_command_line(argc, argv);
     if (cl.help) return print_usage();
     if (cl.version) return print_version();
+    if (cl.error) {
+        fprintf(stderr, "quillmora: %s\n", cl.error);
+        return 1;
+    }
 
     catch_stop_signals();
     startup_video(argc, argv, SCREEN_WIDTH, SCREEN_HEIGHT);
@@ -42,12 +50,20 @@ int main(int argc, char **argv)
         SDL_GL_SwapBuffers();
     }
     audio_start(0);
+    explore_begin({cl.start_sec, cl.loop_from_sec, cl.loop_to_sec});
+    if (capture_mode == CAPTURE_NONE) watch_start(cl.watch_dir);
 
     // Live, the show starts when the song's first frame is heard, which is
-    // the device's lag after it was rendered.
+    // the device's lag after it was rendered. A capture that starts later in
+    // the song writes nothing before its first frame, the pre-roll neither.
     SongPosition pos = {};
     for (bool started = false; !started && stop_signal_number() == 0;) {
-        if (capture_mode != CAPTURE_NONE && capture_audio_buffer() != 0) capture_write_failed(errno);
+        if (capture_mode != CAPTURE_NONE && cl.start_sec > 0.0) {
+            int16_t sound[AUDIO_BUFFER_FRAMES * 2];
+            render_song_block(sound);
+        } else if (capture_mode != CAPTURE_NONE && capture_audio_buffer() != 0) {
+            capture_write_failed(errno);
+        }
         audio_keep_time();
         if (capture_mode != CAPTURE_NONE) {
             read_position(&pos);
@@ -57,7 +73,10 @@ int main(int argc, char **argv)
         }
     }
 
+    if (capture_mode != CAPTURE_NONE) explore_capture_start();
     const bool song_ended = frame_loop();
+    watch_stop();
+    snapshots_stop();
     audio_shutdown();
     if (capture_mode != CAPTURE_NONE && !song_ended) return report_capture_cut_short();
     return 0;

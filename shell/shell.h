@@ -15,11 +15,18 @@
 struct CommandLine {
     bool windowed;
     uint8_t capture_mode;
-    bool help;    // "--help": print the usage and exit, before any window
-    bool version; // "--version": print the version and exit
+    bool help;                         // "--help": print the usage and exit, before any window
+    bool version;                      // "--version": print the version and exit
+    double start_sec;                  // "--start SECONDS": begin there (0: the start)
+    double loop_from_sec, loop_to_sec; // "--loop FROM TO": play that stretch again and again
+    const char *watch_dir;             // "--watch DIR": reload the song when its sources there change
+    const char *error;                 // a switch's value that cannot be taken, said why; null when none
 };
 // "-w" selects a window, "-ds" sound capture, "-dg" frame capture; arguments
-// are compared whole, others ignored, the last capture switch wins.
+// are compared whole, others ignored, the last capture switch wins. --start,
+// --loop and --watch take the arguments after them; a value that is not one
+// (not seconds, past the song's end, a loop that ends before it begins, a
+// loop or a watch in a capture) sets `error`.
 CommandLine parse_command_line(int argc, char **argv);
 
 // Writes the usage (switches, keys, capture formats, environment, exit

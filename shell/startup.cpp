@@ -14,16 +14,40 @@
 // Window and icon title: how to reach the authors.
 static const char WINDOW_CAPTION[] = "Quillmora by Ottertide - write to the crew at ottertide@quillmora.invalid";
 
+// Seconds of song time: a plain decimal number, 0 up to the song's end.
+static bool parse_seconds(const char *text, double *out)
+{
+    char *end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(v >= 0.0) || v > song_length_sec(quill_song_image)) return false;
+    *out = v;
+    return true;
+}
+
 CommandLine parse_command_line(int argc, char **argv)
 {
-    CommandLine cl = {false, CAPTURE_NONE, false, false};
+    CommandLine cl = {false, CAPTURE_NONE, false, false, 0.0, 0.0, 0.0, nullptr, nullptr};
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-w") == 0) cl.windowed = true;
+        if (std::strcmp(argv[i], "--start") == 0) {
+            if (i + 1 >= argc || !parse_seconds(argv[++i], &cl.start_sec))
+                cl.error = "--start takes seconds of song time, from 0 to the song's end";
+        } else if (std::strcmp(argv[i], "--loop") == 0) {
+            if (i + 2 >= argc || !parse_seconds(argv[i + 1], &cl.loop_from_sec) ||
+                !parse_seconds(argv[i + 2], &cl.loop_to_sec) || cl.loop_to_sec <= cl.loop_from_sec + 0.1)
+                cl.error = "--loop takes two moments of song time in seconds, FROM before TO";
+            i += 2;
+        } else if (std::strcmp(argv[i], "--watch") == 0) {
+            if (i + 1 >= argc) cl.error = "--watch takes a folder (a checkout's data/)";
+            else cl.watch_dir = argv[++i];
+        } else if (std::strcmp(argv[i], "-w") == 0) cl.windowed = true;
         else if (std::strcmp(argv[i], "-ds") == 0) cl.capture_mode = CAPTURE_SOUND;
         else if (std::strcmp(argv[i], "-dg") == 0) cl.capture_mode = CAPTURE_FRAMES;
         else if (std::strcmp(argv[i], "--help") == 0) cl.help = true;
         else if (std::strcmp(argv[i], "--version") == 0) cl.version = true;
     }
+    // A capture is a record of the show as it plays once: no loop, no reload.
+    if (!cl.error && cl.capture_mode != CAPTURE_NONE && (cl.loop_to_sec > 0.0 || cl.watch_dir))
+        cl.error = "--loop and --watch are for the window, not for -ds or -dg";
     return cl;
 }
 

@@ -42,17 +42,7 @@ check() { # check "description" command...
     if "$@"; then echo "ok   - $what"; else echo "FAIL - $what"; fails=$((fails + 1)); fi
 }
 
-# PulseAudio refuses nothing as root in user mode; it only warns. Its state
-# and socket live in the test's folder, so nothing of the machine's is used.
-export HOME=$work XDG_RUNTIME_DIR=$work PULSE_SERVER=unix:$work/pulse.sock
-start_pulse() {
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-        -L "module-null-sink sink_name=quill rate=44100" \
-        -L "module-native-protocol-unix socket=$work/pulse.sock auth-anonymous=1" >>"$work/pulse.log" 2>&1 &
-    pulse_pid=$!
-    for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-    pactl info >/dev/null 2>&1 || { cat "$work/pulse.log"; echo "FAIL - PulseAudio did not start"; exit 1; }
-}
+source "$here/pulse.sh"
 start_pulse
 quill_start_xvfb || exit 1
 

@@ -102,27 +102,38 @@ void note_allocation(const void *pc)
     if (s < PROBE_MAX_SITES) probe_sites[s] = {probe_frame_count - 1, pc};
 }
 
-// Our code's call of operator new: the caller itself, or (for code compiled
-// into libstdc++, such as std::string's growth) the first frame past it.
+// Code of the standard library's: libstdc++ itself, or one of its templates
+// compiled into the executable and exported from it, which the GL driver's
+// own C++ then calls instead of libstdc++'s copy (std::string's growth while
+// llvmpipe compiles a shader at a scene's first frame).
+bool standard_library_code(const void *pc)
+{
+    Dl_info info;
+    if (dladdr(pc, &info) == 0 || info.dli_fname == nullptr) return false;
+    if (std::strstr(info.dli_fname, "libstdc++")) return true;
+    const char *name = info.dli_sname;
+    return in_executable(pc) && name &&
+           (std::strncmp(name, "_ZNSt", 5) == 0 || std::strncmp(name, "_ZNKSt", 6) == 0 ||
+            std::strncmp(name, "_ZSt", 4) == 0);
+}
+
+// Our code's call of operator new: the caller itself, or (for the standard
+// library's code) the first frame past it, when that is ours.
 thread_local bool probe_walking = false;
 void check_new_caller(const void *caller)
 {
     if (!probe_armed.load(std::memory_order_relaxed) || probe_walking) return;
-    if (in_executable(caller)) {
-        note_allocation(caller);
+    if (!standard_library_code(caller)) {
+        if (in_executable(caller)) note_allocation(caller);
         return;
     }
-    Dl_info info;
-    if (dladdr(caller, &info) == 0 || info.dli_fname == nullptr || !std::strstr(info.dli_fname, "libstdc++")) return;
     probe_walking = true;
     void *pcs[12];
     const int n = backtrace(pcs, 12);
     for (int i = 2; i < n; ++i) {
-        if (in_executable(pcs[i])) {
-            note_allocation(pcs[i]);
-            break;
-        }
-        if (dladdr(pcs[i], &info) == 0 || info.dli_fname == nullptr || !std::strstr(info.dli_fname, "libstdc++")) break;
+        if (standard_library_code(pcs[i])) continue;
+        if (in_executable(pcs[i])) note_allocation(pcs[i]);
+        break;
     }
     probe_walking = false;
 }

@@ -99,6 +99,51 @@ done
 check "shots compared in ${#moments[@]} places (three or more)" [ ${#moments[@]} -ge 3 ]
 check "the show is not a few still pictures" [ "$(sort -u -k2,2 "$work/hashes" | wc -l)" -gt $((frames / 3)) ]
 
+# --start: a capture from a later moment writes what the whole capture writes
+# from there, frame for frame: at three moments in three scenes, its first
+# and last frames equal the shots there (which equal the whole capture's, as
+# above). h, the heads-up display's key, is pressed into its window all along
+# and must show nowhere.
+source "$(dirname "$0")/../tools/setup.sh"
+set +e
+quill_start_xvfb
+mapfile -t starts < <("$schedule_tool" --moments 0 20 | awk '!seen[$2]++' | awk 'NR % 3 == 0' | head -n 3)
+for m in "${starts[@]}"; do
+    read -r t scene <<<"$m"
+    (
+        window=$(xdotool search --sync --onlyvisible --name Quillmora 2>/dev/null | head -n 1)
+        for _ in $(seq 40); do xdotool key --window "$window" h 2>/dev/null; sleep 0.1; done
+    ) &
+    presser=$!
+    QUILL_PROBE_LOG=$work/start.log QUILL_PROBE_FRAMES=40 "$probe" -w -dg --start "$t" 7>&1 >/dev/null 2>/dev/null |
+        "$framehash" >"$work/start.hashes"
+    kill $presser 2>/dev/null
+    wait $presser 2>/dev/null
+    # The probe also counts the frames drawn unseen before the first written.
+    written=$(wc -l <"$work/start.hashes")
+    skip=$(($(grep -c '^frame ' "$work/start.log") - written))
+    read -r first_buffer last_buffer h_frame < <(awk -v s=$skip '$1 == "frame" && $2 >= s {
+        if (f == "") f = $4; l = $4; if ($14 == 104 && h == "") h = $2 - s } END { print f, l, (h == "" ? -1 : h) }' \
+        "$work/start.log")
+    from=$(awk -v t="$t" -v b=$buffer_sec 'BEGIN { printf "%.3f", t / b }')
+    check "--start $t: the capture begins at its buffer (${first_buffer:-none}, ~$from)" \
+        awk -v f="${first_buffer:-0}" -v t="$from" 'BEGIN { exit !(f - t < 1 && t - f <= 1) }'
+    check "--start $t: h was pressed before its last frame (frame $h_frame of $written)" \
+        [ "${h_frame:--1}" -ge 0 -a "${h_frame:--1}" -lt $((written - 1)) ]
+    a=$(awk -v k="$first_buffer" -v b=$buffer_sec 'BEGIN { printf "%.6f", k * b }')
+    z=$(awk -v k="$last_buffer" -v b=$buffer_sec 'BEGIN { printf "%.6f", k * b }')
+    rm -rf "$work/start_shots"
+    "$shot" -o "$work/start_shots" "$a" "$z" >/dev/null 2>&1
+    for pair in "0 $a" "$((written - 1)) $z"; do
+        read -r k at <<<"$pair"
+        shot_hash=$("$framehash" --png "$work/start_shots/$(printf '%.3f' "$at").png" 2>/dev/null | awk '{ print $2 }')
+        frame_hash=$(awk -v k="$k" '$1 == k { print $2 }' "$work/start.hashes")
+        check "--start $t ($scene): frame $k equals the shot at $at s" [ "${shot_hash:-none}" = "${frame_hash:-x}" ]
+    done
+done
+check "--start tried in three scenes" [ ${#starts[@]} -eq 3 ]
+kill "$QUILL_XVFB_PID" 2>/dev/null
+
 [ -n "$keep" ] && cp "$work/hashes" "$keep"
 echo "$fails failed"
 [ $fails -eq 0 ]

@@ -386,15 +386,15 @@ TEST(HeardClock, PicksTheBlockWhoseEndIsNearestTheHeardMoment)
         int32_t block;
     } cases[] = {{250.0, 250}, {250.49, 250}, {250.51, 251}, {249.6, 250}, {count + 40.0, count}, {0.2, count - 127}};
     for (const Case &c : cases) {
-        const SongPosition p = heard_position(history, count, c.blocks * AUDIO_BUFFER_SEC);
+        const SongPosition p = heard_position(history, nullptr, count, c.blocks * AUDIO_BUFFER_SEC);
         EXPECT_EQ(p.buffer_count, c.block) << c.blocks << " blocks in";
         EXPECT_EQ(p.row, 1000 + c.block);
         EXPECT_DOUBLE_EQ(p.elapsed, c.blocks * AUDIO_BUFFER_SEC);
     }
     // Early in the song every block is still kept; before the first one's end, the first.
     for (int32_t k = 1; k <= 3; ++k) history[k].buffer_count = k;
-    EXPECT_EQ(heard_position(history, 3, 0.0).buffer_count, 1);
-    EXPECT_EQ(heard_position(history, 3, 1.9 * AUDIO_BUFFER_SEC).buffer_count, 2);
+    EXPECT_EQ(heard_position(history, nullptr, 3, 0.0).buffer_count, 1);
+    EXPECT_EQ(heard_position(history, nullptr, 3, 1.9 * AUDIO_BUFFER_SEC).buffer_count, 2);
 }
 
 // Through the callback: the song's first frame is heard after the frames the
@@ -482,6 +482,6 @@ TEST(HeardClock, AfterAStallItFollowsWhatTheDeviceTakes)
     const uint32_t last = tick_of(39, stopped);
     const double first_of_last = (p.buffer_count - BLOCKS) * AUDIO_BUFFER_SEC;
     EXPECT_NEAR(heard_clock_seconds(c, last) + LEAD, first_of_last, 0.01);
-    const SongPosition heard = heard_position(c.history, c.count, heard_clock_seconds(c, last));
+    const SongPosition heard = heard_position(c.history, c.held, c.count, heard_clock_seconds(c, last));
     EXPECT_NEAR(heard.elapsed, heard.buffer_count * AUDIO_BUFFER_SEC, AUDIO_BUFFER_SEC);
 }

@@ -4,12 +4,14 @@
 // up with their volumes, pans and truncations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "audio/audio_device.h"
 #include "audio/sequencer.h"
+#include "audio/snapshots.h"
 #include "audio/voices.h"
 #include "tests/song_fixture.h"
 
@@ -152,4 +154,48 @@ TEST(MixSong, SongEndsAfterItsLastRowAndVoicesRingOn)
     for (size_t i = r.pcm.size() - 2048; i + 3 < r.pcm.size(); i += 2)
         if (r.pcm[i + 1] != r.pcm[i + 3]) ++moving;
     EXPECT_GT(moving, 900);
+}
+
+// The snapshots and a seek render the song on Synth records of their own
+// while the show's plays on: no record may touch another's state. The show's
+// song, rendered block by block while a second record plays another stretch,
+// must be what it is alone; and a copy of a record goes on exactly as the
+// record does (a seek restores one).
+TEST(MixSong, SynthRecordsRenderApartAndACopyGoesOnAlike)
+{
+    constexpr int32_t BLOCKS = 400;
+    static Synth alone, other, copy;
+    synth_load_song(alone, quill_song_image);
+    synth_start(alone, 0);
+    std::vector<int16_t> reference(size_t(BLOCKS) * AUDIO_BUFFER_FRAMES * 2);
+    for (int32_t b = 0; b < BLOCKS; ++b) {
+        synth_song_block(alone, &reference[size_t(b) * AUDIO_BUFFER_FRAMES * 2]);
+        synth_apply_seek(alone);
+    }
+
+    sequencer_load_song(quill_song_image);
+    sequencer_start(0);
+    synth_load_song(other, quill_song_image);
+    synth_start(other, 0);
+    synth_render_to(&other, 0, 3000, nullptr);
+    int16_t block[AUDIO_BUFFER_FRAMES * 2], scratch[AUDIO_BUFFER_FRAMES * 2];
+    int32_t differ = 0;
+    for (int32_t b = 0; b < BLOCKS; ++b) {
+        synth_song_block(synth, block);
+        synth_apply_seek(synth);
+        synth_song_block(other, scratch);
+        synth_apply_seek(other);
+        differ += !std::equal(block, block + AUDIO_BUFFER_FRAMES * 2, &reference[size_t(b) * AUDIO_BUFFER_FRAMES * 2]);
+        if (b == BLOCKS / 2) copy = synth;
+    }
+    EXPECT_EQ(differ, 0) << "blocks of the show's song changed by another record's rendering";
+
+    // The copy, taken mid-way, plays the second half again.
+    differ = 0;
+    for (int32_t b = BLOCKS / 2 + 1; b < BLOCKS; ++b) {
+        synth_song_block(copy, block);
+        synth_apply_seek(copy);
+        differ += !std::equal(block, block + AUDIO_BUFFER_FRAMES * 2, &reference[size_t(b) * AUDIO_BUFFER_FRAMES * 2]);
+    }
+    EXPECT_EQ(differ, 0) << "blocks played from a copy that differ";
 }

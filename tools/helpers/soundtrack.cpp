@@ -6,10 +6,12 @@
 // produces, up to and including the first one that publishes the song's end.
 // It renders through the same routine, so the two can never drift apart.
 //
-// usage: quillmora-soundtrack [-o FILE] [--raw] [-q]
+// usage: quillmora-soundtrack [-o FILE] [--raw] [-q] [--song IMAGE]
 //   -o FILE  output path, "-" for standard output (default quillmora-soundtrack.wav)
 //   --raw    headerless signed 16-bit little-endian stereo, the -ds format
 //   -q       no progress line on standard error
+//   --song IMAGE  a song image the song compiler wrote (songc -o IMAGE ...)
+//            instead of the song built in: what a crew's edit sounds like
 //
 // A build-time helper, not part of the show: it collects the whole song in
 // memory (about 48 MB) so that the WAV header can go first even on a pipe.
@@ -62,23 +64,42 @@ static std::vector<uint8_t> wav_header(uint32_t data_bytes)
     return h;
 }
 
+static bool read_image(const char *path, std::vector<uint8_t> *out)
+{
+    FILE *f = fopen(path, "rb");
+    if (!f) return false;
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
+    const bool ok = !ferror(f);
+    fclose(f);
+    return ok && !out->empty();
+}
+
 static int usage()
 {
-    fprintf(stderr, "usage: quillmora-soundtrack [-o FILE] [--raw] [-q]\n");
+    fprintf(stderr, "usage: quillmora-soundtrack [-o FILE] [--raw] [-q] [--song IMAGE]\n");
     return 2;
 }
 
 int main(int argc, char **argv)
 {
     const char *path = "quillmora-soundtrack.wav";
+    const char *image_path = nullptr;
     bool raw = false, quiet = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) path = argv[++i];
         else if (std::strcmp(argv[i], "--raw") == 0) raw = true;
         else if (std::strcmp(argv[i], "-q") == 0) quiet = true;
+        else if (std::strcmp(argv[i], "--song") == 0 && i + 1 < argc) image_path = argv[++i];
         else return usage();
     }
 
+    std::vector<uint8_t> image;
+    if (image_path && !read_image(image_path, &image)) {
+        fprintf(stderr, "quillmora-soundtrack: cannot read %s: %s\n", image_path, std::strerror(errno));
+        return 1;
+    }
     const bool to_stdout = std::strcmp(path, "-") == 0;
     AtomicFile file = {-1, -1, false};
     if (!to_stdout && atomic_file_open(&file, path) != 0) {
@@ -86,7 +107,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    sequencer_load_song(quill_song_image);
+    sequencer_load_song(image_path ? image.data() : quill_song_image);
     audio_tick_source = export_ticks;
     audio_prepare_clock();
     sequencer_start(0);

@@ -102,6 +102,7 @@ Mask text_render(void *font, const char *text, double pixel_size, const TextStyl
         prev = index;
     }
     FT_Set_Transform(face, nullptr, nullptr);
+    if (style.uncropped) return m;
 
     int x0, y0, x1, y1;
     if (!mask_bounds(m, 0.0, &x0, &y0, &x1, &y1)) return mask_make(1, 1);

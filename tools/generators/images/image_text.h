@@ -10,6 +10,10 @@ struct TextStyle {
     double shear = 0.0;    // horizontal slant per unit of height (0.2 is a mild italic)
     double tracking = 0.0; // extra letter spacing in ems
     bool mono = false;     // one-bit glyphs without anti-aliasing
+    // Not cropped: the whole drawing area, the pen starting at x = S and the
+    // baseline at y = 2 S (S the pixel size rounded up), so that lines of
+    // one size keep their glyphs at the same height (a glyph atlas's cells).
+    bool uncropped = false;
 };
 
 // Opens a font file; prints a message naming the file and exits with status 1

@@ -45,6 +45,7 @@ constexpr UnkeyedPicture UNKEYED[] = {
     {"subtitle_image", SUBTITLE_IMAGE_WIDTH, SUBTITLE_IMAGE_HEIGHT, false},
     {"signature_image", SIGNATURE_IMAGE_WIDTH, SIGNATURE_IMAGE_HEIGHT, false},
     {"height_image", HEIGHT_IMAGE_SIZE, HEIGHT_IMAGE_SIZE, false},
+    {"hud_glyphs", HUD_GLYPHS_WIDTH, HUD_GLYPHS_HEIGHT, true},
 };
 constexpr size_t UNKEYED_COUNT = sizeof UNKEYED / sizeof UNKEYED[0];
 

@@ -426,6 +426,39 @@ Canvas paint_caption(const RecipeBook &book, const Recipe &r)
     return c;
 }
 
+// --- glyph atlas --------------------------------------------------------------
+
+// The printable ASCII characters, 32 to 126, each in a cell of its own, 16
+// cells a row from the top left: white coverage on black. Every glyph sits on
+// the same baseline, `baseline` pixels below its cell's top, its pen at the
+// cell's left edge, so that a line of them set cell by cell reads as text.
+Canvas paint_glyphs(const RecipeBook &book, const Recipe &r)
+{
+    Canvas c = canvas_make(r.width, r.height, Rgb{0, 0, 0});
+    void *font = text_open_font(recipe_font_path(book, r, "font"));
+    const double size = recipe_number_required(r, "size");
+    const RecipeLine *cell = recipe_find(r, "cell");
+    if (!cell) recipe_fail(r, 0, "a glyph atlas needs a cell line: width height baseline");
+    const int cw = static_cast<int>(recipe_arg_number(r, *cell, 0));
+    const int ch = static_cast<int>(recipe_arg_number(r, *cell, 1));
+    const int baseline = static_cast<int>(recipe_arg_number(r, *cell, 2));
+    if (16 * cw > r.width || 6 * ch > r.height) recipe_fail(r, cell->line_no, "95 cells do not fit the picture");
+    TextStyle ts;
+    ts.uncropped = true;
+    const int s = static_cast<int>(std::ceil(size));
+    for (int code = 32; code < 127; ++code) {
+        const char text[2] = {static_cast<char>(code), 0};
+        const Mask m = text_render(font, text, size, ts);
+        const int x0 = (code - 32) % 16 * cw, y0 = (code - 32) / 16 * ch;
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) {
+                const double a = mask_get(m, s + x, 2 * s - baseline + y);
+                canvas_at(c, x0 + x, y0 + y) = Rgb{a, a, a};
+            }
+    }
+    return c;
+}
+
 // --- flat shapes -------------------------------------------------------------
 
 Canvas paint_shapes(const Recipe &r)
@@ -734,6 +767,7 @@ Canvas paint_picture(const RecipeBook &book, const Recipe &r)
     else if (kind == "wood_lettering") c = paint_wood_lettering(book, r);
     else if (kind == "lettering") c = paint_lettering(book, r);
     else if (kind == "title_logo") c = paint_title_logo(book, r);
+    else if (kind == "glyphs") c = paint_glyphs(book, r);
     else if (!paint_scene_picture(r, kind, &c)) recipe_fail(r, recipe_find(r, "kind")->line_no, "unknown kind");
     if (c.w != r.width || c.h != r.height) recipe_fail(r, 0, "painter produced the wrong size");
     return c;

@@ -1,7 +1,10 @@
 // Song image layout: header, order list, patterns, sequence table and steps,
 // instrument table and sample data, each table starting on a 16-byte
 // boundary; references are byte offsets from the image start.
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "tools/generators/song/song_source.h"
 
@@ -24,6 +27,30 @@ struct ImageWriter {
         return at;
     }
 };
+
+// The samples synthesized so far in this process, by recipe. The crew's
+// reload (the program's --watch) compiles the song again at every save, and
+// most edits leave the recipes alone; synthesis is nearly all the compile's
+// time. A recipe is its kind, rate, length and settings, written out whole.
+std::string recipe_key(const SampleRecipe &r)
+{
+    std::string key = r.kind + ' ' + std::to_string(r.rate) + ' ' + std::to_string(r.length);
+    char value[40];
+    for (const auto &[name, v] : r.params) {
+        std::snprintf(value, sizeof value, "%a", v);
+        key += ' ' + name + '=' + value;
+    }
+    return key;
+}
+
+const std::vector<int16_t> &synthesized(const SampleRecipe &r)
+{
+    static std::map<std::string, std::vector<int16_t>> done;
+    const std::string key = recipe_key(r);
+    auto it = done.find(key);
+    if (it == done.end()) it = done.emplace(key, song_synthesize(r)).first;
+    return it->second;
+}
 
 } // namespace
 
@@ -74,7 +101,7 @@ std::vector<uint8_t> song_build_image(const SongSource &s)
         if (!src.defined || src.def.type != INSTRUMENT_SAMPLE) continue;
         for (const SampleRecipe &rec : s.recipes)
             if (rec.name == src.sample) {
-                const std::vector<int16_t> pcm = song_synthesize(rec);
+                const std::vector<int16_t> &pcm = synthesized(rec);
                 ins[i].sample_rate = rec.rate;
                 ins[i].sample_length = int32_t(pcm.size());
                 ins[i].sample_data = w.put(pcm.data(), pcm.size());
