@@ -49,6 +49,8 @@ refuse "24 to 240 frames a second" --fps 20 "${short[@]}"
 refuse "24 to 240 frames a second" --fps 59.94 "${short[@]}"
 refuse "shorter than one frame" --from 115 --to 115.01 -o "$work/refused.mp4"
 refuse "name the file .mkv" --preset master "${short[@]}"
+refuse "takes 0 to 51" --crf 52 "${short[@]}"
+refuse "takes no --crf" --preset master --crf 10 --from 13 --to 14 -o "$work/refused.mkv"
 
 video() { # video FILE ARGS...: render.sh ARGS into FILE, or fail
     local file=$1
@@ -87,6 +89,8 @@ check_colours "$work/native_blob.mp4" "$work/blob43.rgb" 800 600
 # is 160 columns. Keeping clear of the edges, where the encoder may blur a
 # little: the bars are black (no byte above 32), the picture has light in it.
 video "$work/padded.mp4" --from 13 --to 14 --pad 1280x720
+video "$work/crf.mp4" --from 13 --to 13.5 --size 400x300 --crf 30
+strings "$work/crf.mp4" | grep -q " crf=30.0 " || fail "crf.mp4: --crf 30 is not what x264 was given"
 expect "$work/padded.mp4" v:0 width=1280 height=720 sample_aspect_ratio=1:1 r_frame_rate=11025/256 \
     nb_read_frames=43 "${TAGS_709[@]}"
 region() { # region CROP: the first frame's RGB bytes inside the crop
@@ -121,8 +125,8 @@ expect "$work/cut.mp4" v:0 r_frame_rate=60/1 nb_frames=60
 key_frames "$work/cut.mp4" 60 30
 [ "$(strings "$work/cut.mp4" | grep -c "open_gop=0 .*keyint=30 keyint_min=16 scenecut=0")" = 2 ] ||
     fail "cut.mp4: not two pieces of closed GOPs of 30 frames"
-[ "$(ffprobe -v error -select_streams a:0 -show_entries stream=bit_rate -of csv=p=0 "$work/cut.mp4")" -ge 192000 ] ||
-    fail "cut.mp4: the sound is under 192 kbit/s"
+[ "$(ffprobe -v error -select_streams a:0 -show_entries stream=bit_rate -of csv=p=0 "$work/cut.mp4")" -ge 320000 ] ||
+    fail "cut.mp4: the sound is under 320 kbit/s (the preset asks for 384)"
 # The picture cuts when the program does, the sound is the song's at the
 # start, across the join and at the cut.
 read -r b0 _ < <("$render" --plan --from 13.5 --to 14.5)

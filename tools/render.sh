@@ -2,7 +2,7 @@
 # Renders the show, or one stretch of it, to a video file with its sound:
 #
 #   tools/render.sh [--preset NAME] [--from SECONDS] [--to SECONDS] [--fps RATE]
-#                   [--size WxH] [--pad WxH] [-o FILE] [--parts N]
+#                   [--size WxH] [--pad WxH] [--crf N] [-o FILE] [--parts N]
 #
 # e.g. tools/render.sh --from 180 --to 200 -o forest.mp4, or
 # tools/render.sh --preset 1080p60 -o show.mp4. The frames are drawn by
@@ -13,9 +13,9 @@
 #
 # Presets, each a whole recipe (no --fps, --size or --pad beside one):
 #   1080p60  1440x1080 pillarboxed to 1920x1080, 60 fps, H.264 High 4.2,
-#            AAC 48 kHz 256 kbit/s, MP4
+#            AAC 48 kHz 384 kbit/s, MP4
 #   2160p60  2880x2160 pillarboxed to 3840x2160, 60 fps, H.264 High 5.2,
-#            AAC 48 kHz 256 kbit/s, MP4
+#            AAC 48 kHz 384 kbit/s, MP4
 #   master   800x600 at 44100/1024 fps, lossless: FFV1 RGB and FLAC 44.1 kHz
 #            in Matroska, decoding to the very frames and samples of -dg/-ds
 # Both H.264 presets: yuv420p, a closed GOP of half a second, the index at
@@ -36,9 +36,11 @@
 # matrix, BT.709 primaries and transfer (the program's colours are sRGB) and
 # the range; see docs/rendering.md.
 #
+# --crf N sets the H.264 quantizer (0 to 51, lower is finer and larger; the
+# default is 18, 16 below 720 lines): e.g. 14 for a party's big screen.
 # --parts N renders the stretch in N processes at once, each with one
 # llvmpipe thread, as consecutive pieces that are joined at the end; the
-# default is QUILL_RENDER_PARTS, else 2 (see docs/rendering.md for why).
+# default is QUILL_RENDER_PARTS, else one a processor (see docs/rendering.md).
 # Prints a progress line with an estimate of the time left. Builds what is
 # missing first, unless QUILL_RENDER_TOOL names a quillmora-render to use.
 #
@@ -58,8 +60,10 @@ set -euo pipefail
 set -m
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-preset= from= to= fps= out= parts=${QUILL_RENDER_PARTS:-2} size= pad=
-usage="usage: tools/render.sh [--preset 1080p60|2160p60|master] [--from SECONDS] [--to SECONDS] [--fps RATE] [--size WxH] [--pad WxH] [-o FILE] [--parts N]"
+cores=$(nproc)
+[ "$cores" -gt 9 ] && cores=9
+preset= from= to= fps= out= parts=${QUILL_RENDER_PARTS:-$cores} size= pad= crf_asked=
+usage="usage: tools/render.sh [--preset 1080p60|2160p60|master] [--from SECONDS] [--to SECONDS] [--fps RATE] [--size WxH] [--pad WxH] [--crf N] [-o FILE] [--parts N]"
 while [ $# -gt 0 ]; do
     [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
     case $1 in
@@ -71,10 +75,12 @@ while [ $# -gt 0 ]; do
         --parts) parts=$2; shift 2 ;;
         --size) size=$2; shift 2 ;;
         --pad) pad=$2; shift 2 ;;
+        --crf) crf_asked=$2; shift 2 ;;
         *) echo "$usage" >&2; exit 2 ;;
     esac
 done
 case $parts in [1-9]) ;; *) echo "render.sh: --parts takes 1 to 9" >&2; exit 2 ;; esac
+case $crf_asked in '' | [0-9] | [1-4][0-9] | 5[01]) ;; *) echo "render.sh: --crf takes 0 to 51" >&2; exit 2 ;; esac
 
 # The recipe: frame rate (as quillmora-render takes it), sizes, codecs.
 kind=h264 gop= level= audio=(-c:a aac -b:a 192k) container=mp4
@@ -88,9 +94,10 @@ case $preset in
             2160p60) fps=60 size=2880x2160 pad=3840x2160 gop=30 level=5.2 ;;
             master) kind=ffv1 container=matroska audio=(-c:a flac) ;;
         esac
-        [ $kind = h264 ] && audio=(-c:a aac -b:a 256k -af aresample=48000:resampler=soxr:precision=28) ;;
+        [ $kind = h264 ] && audio=(-c:a aac -b:a 384k -af aresample=48000:resampler=soxr:precision=28) ;;
     *) echo "render.sh: there is no preset '$preset'; the presets are 1080p60, 2160p60 and master" >&2; exit 2 ;;
 esac
+[ $kind = ffv1 ] && [ -n "$crf_asked" ] && { echo "render.sh: the master is lossless; it takes no --crf" >&2; exit 2; }
 if [ -z "$out" ]; then
     out=$PWD/quillmora.mp4
     [ $container = matroska ] && out=$PWD/quillmora.mkv
@@ -147,6 +154,7 @@ if [ $kind = h264 ]; then
     # detail (docs/rendering.md has the measurements).
     matrix=bt709 tag=bt709 crf=18
     [ "$ph" -lt 720 ] && matrix=bt601 tag=smpte170m crf=16
+    [ -n "$crf_asked" ] && crf=$crf_asked
     scale="flags=lanczos+accurate_rnd+full_chroma_int:out_color_matrix=$matrix:out_range=tv:out_h_chr_pos=0:out_v_chr_pos=128"
     [ -n "$size$pad" ] && scale="$sw:$sh:$scale"
     filter="vflip,scale=$scale,format=yuv420p"
