@@ -206,35 +206,50 @@ static void read_live_position(uint32_t start, SceneId last, uint32_t *target, S
 
 // Orders searched for the scenes' first sections: more than the song has.
 static constexpr int32_t WARM_UP_ORDERS = 256;
+// Draws of each scene in its warm-up: the first pays for what the GL builds
+// on first use, the second is timed.
+static constexpr int32_t WARM_UP_DRAWS = 2;
 
-void warm_up_scenes()
+// Where the warm-up is: the next order to search for a scene not yet drawn,
+// the position of the scene being drawn and its draws so far.
+static bool warmed[SCENE_COUNT];
+static int32_t warm_next_order = 0;
+static bool warming = false;
+static SongPosition warm_pos = {};
+static int32_t warm_draws = 0;
+
+// One position a quarter into order o, as the song plays it.
+static SongPosition warm_up_position(int32_t o)
 {
-    // One position a quarter into each order: the first order a scene is
-    // drawn in gives its warm-up frames.
-    const KnobBank saved = knobs;
-    bool done[SCENE_COUNT] = {};
-    int32_t left = SCENE_COUNT;
-    for (int32_t o = 0; left > 0 && o < WARM_UP_ORDERS; ++o) {
-        SongPosition pos = {};
-        pos.order = o + 1;
-        pos.row = 9;
-        pos.playing = 1;
-        pos.elapsed = ((32.0 * o + 8) * SONG_ROW_SAMPLES + SONG_LEAD_SAMPLES) / AUDIO_RATE_HZ;
-        pos.buffer_count = int32_t(pos.elapsed / AUDIO_BUFFER_SEC);
+    SongPosition pos = {};
+    pos.order = o + 1;
+    pos.row = 9;
+    pos.playing = 1;
+    pos.elapsed = ((32.0 * o + 8) * SONG_ROW_SAMPLES + SONG_LEAD_SAMPLES) / AUDIO_RATE_HZ;
+    pos.buffer_count = int32_t(pos.elapsed / AUDIO_BUFFER_SEC);
+    return pos;
+}
+
+bool warm_up_step()
+{
+    while (!warming && warm_next_order < WARM_UP_ORDERS) {
+        const SongPosition pos = warm_up_position(warm_next_order++);
         const SceneId scene = scene_at(pos);
-        if (scene >= SCENE_COUNT || done[scene]) continue;
-        done[scene] = true;
-        --left;
-        // The first frame pays for what the GL builds on first use; the
-        // second is timed.
-        for (int pass = 0; pass < 2; ++pass) {
-            const uint32_t t0 = SDL_GetTicks();
-            timeline_frame(pos);
-            glFinish();
-            scene_frame_ms[scene] = SDL_GetTicks() - t0;
-        }
+        if (scene >= SCENE_COUNT || warmed[scene]) continue;
+        warmed[scene] = true;
+        warm_pos = pos;
+        warm_draws = 0;
+        warming = true;
     }
+    if (!warming) return false;
+    const KnobBank saved = knobs;
+    const uint32_t t0 = SDL_GetTicks();
+    const SceneId scene = timeline_frame(warm_pos);
+    glFinish();
+    if (scene < SCENE_COUNT) scene_frame_ms[scene] = SDL_GetTicks() - t0;
     knobs = saved;
+    warming = ++warm_draws < WARM_UP_DRAWS;
+    return true;
 }
 
 // Live play while paused after a step: the moment stepped to, drawn as the
@@ -314,7 +329,13 @@ bool frame_loop()
         SDL_GL_SwapBuffers();
         if (frame_log) log_frame(pos, scene);
         explore_after_frame();
-        if (capture_mode == CAPTURE_NONE) watch_poll();
+        if (capture_mode == CAPTURE_NONE) {
+            watch_poll();
+            // The title leaves most of each frame's time unused: the other
+            // scenes' warm-up goes on there, a draw a frame, unseen (the
+            // next frame draws over it), its time not counted as the title's.
+            if (scene == SCENE_TITLE && warm_up_step()) last_start = SDL_GetTicks();
+        }
         if (!running) break;
     }
     close_frame_log();

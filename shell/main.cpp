@@ -36,16 +36,11 @@ int main(int argc, char **argv)
     catch_stop_signals();
     startup_video(argc, argv, SCREEN_WIDTH, SCREEN_HEIGHT);
     precalculate(scene_precalc);
-    if (capture_mode == CAPTURE_NONE && stop_signal_number() == 0) {
-        // The title at rest again after the warm-up, so that the show's first
-        // frame follows what it follows in the captures.
-        warm_up_scenes();
-        glPushAttrib(SCENE_ATTRIB_MASK);
-        scene_precalc.title_at_rest();
-        glPopAttrib();
-    }
+    // Live, the title at rest the precalculation drew is shown at once, and
+    // stays while the song starts; the captures write no frame of it.
+    if (capture_mode == CAPTURE_NONE) SDL_GL_SwapBuffers();
     audio_init();
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2 && capture_mode != CAPTURE_NONE; ++i) {
         glClear(GL_COLOR_BUFFER_BIT);
         SDL_GL_SwapBuffers();
     }
@@ -70,8 +65,14 @@ int main(int argc, char **argv)
             started = pos.start_ticks != 0;
         } else {
             started = read_heard_position(SDL_GetTicks(), &pos);
+            // While the pre-roll plays, the scenes warm up, unseen.
+            if (!started) warm_up_step();
         }
     }
+    // A show that does not open on the title has no title frames to warm
+    // the rest up in: all of it now.
+    if (capture_mode == CAPTURE_NONE && cl.start_sec > 0.0)
+        while (stop_signal_number() == 0 && warm_up_step()) audio_keep_time();
 
     if (capture_mode != CAPTURE_NONE) explore_capture_start();
     const bool song_ended = frame_loop();

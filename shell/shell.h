@@ -57,11 +57,14 @@ int stop_signal_number();
 // CAPTURE_CUT_SHORT_STATUS (a quit key or the window closed).
 inline constexpr int CAPTURE_CUT_SHORT_STATUS = 3;
 int report_capture_cut_short();
-// Live play only, after the precalculation: draws two frames of every scene
-// into the back buffer, so that what the GL builds on a scene's first use is
-// built before the show, and keeps the second frame's length as that scene's
-// first estimate for drawing ahead. The knobs are left as they were.
-void warm_up_scenes();
+// Live play, before each scene is first seen: one draw of the scenes'
+// warm-up, unseen (into the back buffer, not swapped), in the order the
+// scenes first play; each scene is drawn twice (the GL driver builds what it
+// needs on first use, and the second draw times the scene for the frame
+// loop). The knobs are left as they were. False when every scene is warm.
+// Start-up calls it while the song starts and the frame loop after each
+// title frame.
+bool warm_up_step();
 
 // A write to descriptor 7 failed with errno value err: prints one line (that
 // the reader went away for EPIPE, else that writing failed and why) and exits
