@@ -45,6 +45,9 @@ CommandLine parse_command_line(int argc, char **argv)
         else if (std::strcmp(argv[i], "--help") == 0) cl.help = true;
         else if (std::strcmp(argv[i], "--version") == 0) cl.version = true;
     }
+    // A loop starts at its beginning, unless --start is inside it.
+    if (cl.loop_to_sec > cl.loop_from_sec && (cl.start_sec < cl.loop_from_sec || cl.start_sec >= cl.loop_to_sec))
+        cl.start_sec = cl.loop_from_sec;
     // A capture is a record of the show as it plays once: no loop, no reload.
     if (!cl.error && cl.capture_mode != CAPTURE_NONE && (cl.loop_to_sec > 0.0 || cl.watch_dir))
         cl.error = "--loop and --watch are for the window, not for -ds or -dg";

@@ -26,7 +26,7 @@ static const char USAGE[] =
     "              captures too: they write from there, frame for frame what the\n"
     "              whole capture writes from that moment)\n"
     "  --loop FROM TO   play the stretch from FROM to TO seconds again and\n"
-    "              again (not in the captures)\n"
+    "              again, starting at FROM (not in the captures)\n"
     "  --watch DIR  DIR is a checkout's data/: when a song source under it\n"
     "              changes, compile it and play the new song on from the same\n"
     "              moment; a source with an error is reported and the old song\n"
