@@ -70,7 +70,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Ottertide <ottertide@quillmora.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "real-time audiovisual demo with a synthesized soundtrack")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Quillmora plays ten rendered scenes, from a title to a closing signature, in
+  "Quillmora plays rendered scenes, from a title to a closing signature, in
 step with a soundtrack that it synthesizes as it plays, for about four and a
 half minutes, in an 800x600 OpenGL window. It can also stream its sound or
 every frame to a file. Helper programs write the soundtrack as a WAV file,

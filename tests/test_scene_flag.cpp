@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_device.h"
+#include "audio/sequencer.h"
 #include "timeline/timeline.h"
 
 TEST(SceneFlag, TheScheduleWritesItInEveryFrameOfTheScenesThatReadIt)
 {
+    sequencer_load_song(quill_song_image);
     int reader_frames = 0, kept_frames = 0;
-    for (int ch = -1; ch <= 120; ++ch)
+    for (int ch = -1; ch < song.order_count; ++ch)
         for (int a = 0; a < 32; ++a) {
             SongPosition pos = {};
             pos.order = ch + 1; // the published position of heard order ch, row a
