@@ -7,7 +7,9 @@
 #                    the desktop lanes' minutes beside a whole-show
 #                    capture and whole shows (docs/desktops.md), and the
 #                    whole show rendered at the 1080p60 preset and checked
-#                    as a video site gets it;
+#                    as a video site gets it, and tools/dev/new_scene.sh
+#                    applied to a scratch copy of the tree, built there whole
+#                    and its new scene tested;
 #   build-sanitize/  the whole show in frame capture under AddressSanitizer and
 #                    UBSan (leak detection off: Mesa's own allocations drown it);
 #   build-tsan/      a minute of normal playback on SDL's dummy audio driver
