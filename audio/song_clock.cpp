@@ -75,6 +75,14 @@ void song_clock_next_lead(double lead_sec, bool for_device)
 
 int64_t song_clock_blocks_rendered() { return blocks_rendered; }
 
+int32_t song_clock_preroll_left()
+{
+    SDL_LockAudio();
+    const int32_t left = synth.song.preroll_buffers;
+    SDL_UnlockAudio();
+    return left;
+}
+
 bool synth_song_block(Synth &s, int16_t *out)
 {
     if (s.song.preroll_buffers != 0) {

@@ -118,6 +118,9 @@ bool song_clock_take_over(Synth *state, int32_t state_block);
 void song_clock_next_lead(double lead_sec, bool for_device);
 // Blocks rendered since the clock was reset, pre-roll included.
 int64_t song_clock_blocks_rendered();
+// Pre-roll blocks still to render (0 once the song proper has begun); takes
+// SDL's audio lock.
+int32_t song_clock_preroll_left();
 // Copies the published record; on a failed lock the destination is left as it was.
 void read_position(SongPosition *dest);
 // Navigation requests, carried into the sequencer at the next publish.

@@ -3,7 +3,8 @@
 # title on the screen, five launches and their median, in a window of an
 # Xvfb of its own with SDL's silent sound driver. The title is on the screen
 # when the window's middle row holds the white of its ground (the window is
-# black until then). Run it on a quiet machine.
+# black until the song's first frame is heard, after its pre-roll). Run it
+# on a quiet machine.
 #
 # usage: bench/first_frame.sh [PROGRAM [LAUNCHES]]   (default build/quillmora, 5)
 set -euo pipefail

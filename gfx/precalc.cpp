@@ -136,9 +136,9 @@ void precalculate(const PrecalcScenes &scenes)
         glPopAttrib();
     }
 
-    // One title frame at rest into the back buffer: live play shows it while
-    // the song starts, the captures clear it unseen. The knobs stay until the
-    // timeline writes them.
+    // One title frame at rest into the back buffer; start-up clears it before
+    // the first swap, so it is never seen. The knobs stay until the timeline
+    // writes them.
     glPushAttrib(SCENE_ATTRIB_MASK);
     scenes.title_at_rest();
     glPopAttrib();

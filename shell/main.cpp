@@ -21,6 +21,10 @@
 #include "shell/shell.h"
 #include "shell/watch.h"
 
+// Pre-roll blocks (23 ms each) that must be left for a warm-up draw to
+// begin before the show starts: the longest draw takes about 150 ms.
+static constexpr int32_t WARM_UP_PREROLL_MARGIN = 16;
+
 int main(int argc, char **argv)
 {
     // Asking how to use it must work anywhere, without a display or a sound
@@ -36,11 +40,10 @@ int main(int argc, char **argv)
     catch_stop_signals();
     startup_video(argc, argv, SCREEN_WIDTH, SCREEN_HEIGHT);
     precalculate(scene_precalc);
-    // Live, the title at rest the precalculation drew is shown at once, and
-    // stays while the song starts; the captures write no frame of it.
-    if (capture_mode == CAPTURE_NONE) SDL_GL_SwapBuffers();
     audio_init();
-    for (int i = 0; i < 2 && capture_mode != CAPTURE_NONE; ++i) {
+    // The window stays black until the song's first frame is heard: the
+    // title appears with the sound (the pre-roll before it is silent).
+    for (int i = 0; i < 2; ++i) {
         glClear(GL_COLOR_BUFFER_BIT);
         SDL_GL_SwapBuffers();
     }
@@ -65,8 +68,10 @@ int main(int argc, char **argv)
             started = pos.start_ticks != 0;
         } else {
             started = read_heard_position(SDL_GetTicks(), &pos);
-            // While the pre-roll plays, the scenes warm up, unseen.
-            if (!started) warm_up_step();
+            // While the pre-roll plays, the scenes warm up, unseen, as long
+            // as a draw cannot hold up the song's first frame; the title's
+            // frames take the rest.
+            if (!started && song_clock_preroll_left() > WARM_UP_PREROLL_MARGIN) warm_up_step();
         }
     }
     // A show that does not open on the title has no title frames to warm
