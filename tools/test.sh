@@ -19,9 +19,9 @@
 #
 # `--quick` skips the sanitizer build, and other arguments go to ctest, e.g.
 # `-L gl`. QUILL_WERROR=ON in the environment turns warnings into errors (CI).
-# QUILL_ALSO_BUILD="gcc:Release ..." compiles those configurations too, at
-# the lowest priority beside the tests of step 3, as tools/dev/build_matrix.sh
-# does (CI).
+# QUILL_ALSO_BUILD="gcc:Release ..." compiles those configurations' objects
+# too (their warnings; nothing is linked), at the lowest priority beside the
+# tests of step 3, as `tools/dev/build_matrix.sh --objects` does (CI).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 quick=0
@@ -83,13 +83,17 @@ if [ $live_alone -eq 1 ]; then
     exclude="$exclude|live"
 fi
 
-# CI's extra configurations, at nice 19 beside the other tests (the
-# processors go to the tests when they want them).
+# CI's extra configurations beside the other tests, compiled only as far as
+# their warnings go (objects, nothing linked), in the idle scheduling class,
+# which gets a processor only when nothing else wants it (nice 19 as well,
+# where that class is refused): the processors go to the tests.
 if [ -n "${QUILL_ALSO_BUILD:-}" ]; then
     (
+        chrt --idle -p 0 $BASHPID >/dev/null 2>&1 || true
         renice -n 19 -p $BASHPID >/dev/null
         for config in $QUILL_ALSO_BUILD; do
-            bash "$QUILL_ROOT/tools/dev/build_matrix.sh" --compilers "${config%%:*}" --types "${config#*:}" || exit 1
+            bash "$QUILL_ROOT/tools/dev/build_matrix.sh" --compilers "${config%%:*}" --types "${config#*:}" \
+                --objects || exit 1
         done
     ) >"$logs/side.log" 2>&1 &
     side_pid=$!
