@@ -15,7 +15,8 @@
 #   3. the other tests, two at a time, the whole-show capture first, and
 #      beside them the sanitizer build's tests that need no X server and the
 #      sanitized shots of every section (Mesa's own allocations would drown
-#      the leak checker, so leaks are not checked).
+#      the leak checker, so leaks are not checked); the checks of the sources
+#      (label source: layout, layering) run once, in the normal build.
 #
 # `--quick` skips the sanitizer build, and other arguments go to ctest, e.g.
 # `-L gl`. QUILL_WERROR=ON in the environment turns warnings into errors (CI).
@@ -56,7 +57,7 @@ sanitizer_build() {
     # names a test's command only once the program exists).
     local known name t wanted=() programs=
     known=$(ninja -C "$san" -t targets all | sed -n 's/^\([^ :/]*\): CXX_EXECUTABLE_LINKER.*/\1/p')
-    for name in $(cd "$san" && ctest -N -LE "gl|e2e|$exclude" "${args[@]}" | sed -n 's/^ *Test *#[0-9]*: //p'); do
+    for name in $(cd "$san" && ctest -N -LE "gl|e2e|source|$exclude" "${args[@]}" | sed -n 's/^ *Test *#[0-9]*: //p'); do
         programs+=$(find "$san" -name CTestTestfile.cmake -exec grep -hF "add_test([=[$name]=] " {} + |
             grep -o "\"$san/[A-Za-z0-9_.+-]*\"")$'\n'
     done
@@ -105,7 +106,7 @@ fi
 sanitizer_tests() {
     cd "$san"
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        ctest --output-on-failure -j2 -LE "gl|e2e|$exclude" "${args[@]}"
+        ctest --output-on-failure -j2 -LE "gl|e2e|source|$exclude" "${args[@]}"
 }
 if [ $quick -eq 0 ] && [ $live_alone -eq 1 ]; then
     sanitizer_tests >"$logs/sanitizer-tests.log" 2>&1 &
