@@ -23,15 +23,19 @@ check() { # check "description" command...
 FRAME=1440000 BLOCK=4096
 quill_start_xvfb 1024x768x24 || exit 1
 
-# stop_capture SIGNAL SWITCH UNIT: a capture stopped a few seconds in.
+# stop_capture SIGNAL SWITCH UNIT COUNT: a capture stopped once COUNT units
+# are written, still writing into its pipe.
 stop_capture() {
-    local sig=$1 switch=$2 unit=$3 status bytes written
+    local sig=$1 switch=$2 unit=$3 count=$4 status bytes written
     # A shell runs a job in the background with SIGINT ignored, which the
     # program keeps; a viewer's Ctrl-C reaches a program that has it.
-    rm -f "$work/bytes"
-    env --default-signal=INT "$program" -w "$switch" 7> >(wc -c >"$work/bytes") 2>"$work/err" &
+    rm -f "$work/bytes" "$work/stream"
+    env --default-signal=INT "$program" -w "$switch" 7> >(tee "$work/stream" | wc -c >"$work/bytes") 2>"$work/err" &
     local pid=$!
-    sleep 4
+    for _ in $(seq 300); do
+        [ "$(stat -c %s "$work/stream" 2>/dev/null || echo 0)" -ge $((count * unit)) ] && break
+        sleep 0.1
+    done
     kill -"$sig" $pid
     for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
     wait $pid
@@ -44,8 +48,8 @@ stop_capture() {
     check "$switch stopped by SIG$sig: says how much it wrote, as much as it wrote (${written:-nothing} of $unit bytes; $bytes bytes)" \
         [ -n "$written" -a "$bytes" -gt 0 -a $((written * unit)) -eq "$bytes" ]
 }
-stop_capture TERM -dg $FRAME
-stop_capture INT -ds $BLOCK
+stop_capture TERM -dg $FRAME 10
+stop_capture INT -ds $BLOCK 100 # past the 60 blocks of pre-roll
 
 # A capture plays nothing: a sound driver that cannot open does not stop it.
 SDL_AUDIODRIVER=no-such-driver "$program" -w -dg 7>&1 2>"$work/err" | head -c $((3 * FRAME)) | wc -c >"$work/got"
