@@ -11,9 +11,14 @@
 # the title to the projector room. At the show's end, what --plan says is
 # what the renderer writes.
 #
-# usage: test_render.sh PROGRAM RENDER_TOOL SOUNDTRACK_TOOL
+# The frame capture is not drawn again here: show_capture keeps one hash
+# per frame of its capture of the show's first minute (the program's own
+# main, with a recorder linked around it), and the renderer's frames are
+# hashed the same way.
+#
+# usage: test_render.sh FIRST_MINUTE_HASHES FRAMEHASH RENDER_TOOL SOUNDTRACK_TOOL
 set -euo pipefail
-program=$1 render=$2 soundtrack=$3
+capture_hashes=$1 framehash=$2 render=$3 soundtrack=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -32,13 +37,14 @@ n=$((end - begin))
 
 # The program's first captured frame is drawn after its second real buffer,
 # so captured frame i is block i + 2's. Up to block 735 for the meeting point.
-set +o pipefail
-"${xvfb[@]}" "$program" -w -dg 7>&1 >/dev/null 2>/dev/null | head -c $(((736 - 2) * frame)) >"$work/dg_all.raw"
-set -o pipefail
-dg_frames() { # dg_frames FIRST COUNT: captured frames of blocks FIRST...
-    dd if="$work/dg_all.raw" bs=$frame skip=$(($1 - 2)) count="$2" status=none
+[ -s "$capture_hashes" ] && [ "$capture_hashes" -nt "$render" ] ||
+    fail "no frame hashes from this build's show_capture ($capture_hashes)"
+[ "$(wc -l <"$capture_hashes")" -ge $((736 - 2)) ] || fail "show_capture's hashes end before block 735"
+dg_frames() { # dg_frames FIRST COUNT: the hashes of the captured frames of blocks FIRST...
+    awk -v a=$(($1 - 2)) -v n="$2" '$1 >= a && $1 < a + n { print $2 }' "$capture_hashes"
 }
-dg_frames "$begin" "$n" | cmp - "$work/f.raw" || fail "frames differ from the program's frame capture"
+hashes_of() { "$framehash" <"$1" | awk '{ print $2 }'; }
+dg_frames "$begin" "$n" | cmp - <(hashes_of "$work/f.raw") || fail "frames differ from the program's frame capture"
 
 # The export's buffer b starts at byte (b - 1) * 4096; frame b goes with b + 1.
 "$soundtrack" -q --raw -o "$work/song.raw"
@@ -66,7 +72,7 @@ tail -c $((48 * frame)) "$work/f60.raw" | cmp - "$work/g60.raw" || fail "the 60 
 tail -c $((48 * 735 * 4)) "$work/s60.raw" | cmp - "$work/t60.raw" || fail "the 60 fps sounds do not join"
 # 1024 frames of 735 samples are 735 blocks of 1024: the clocks meet.
 "${xvfb[@]}" "$render" -q --fps 60 --frames 1024 1025 7>"$work/meet.raw"
-dg_frames 735 1 | cmp - "$work/meet.raw" || fail "60 fps frame 1024 is not the captured frame of block 735"
+dg_frames 735 1 | cmp - <(hashes_of "$work/meet.raw") || fail "60 fps frame 1024 is not the captured frame of block 735"
 
 # The end: the frames and sound of the last stretch are those the plan says.
 read -r first last_end < <("$render" --plan --fps 60 --from 272.4)
