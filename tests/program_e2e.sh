@@ -112,8 +112,8 @@ check "sound capture to a full disk: one line with the reason" \
 # --- Keys through the X server ---------------------------------------------
 # Sound capture paces the run by buffers, so the stream's length tells how far
 # the song went: seeking forward shortens it, back lengthens it.
-start_program() { # start_program name
-    "$BIN" -w -ds 7>"$WORK/$1.raw" >"$WORK/$1.out" 2>"$WORK/$1.err" &
+start_program() { # start_program name [arguments...]
+    "$BIN" -w -ds "${@:2}" 7>"$WORK/$1.raw" >"$WORK/$1.out" 2>"$WORK/$1.err" &
     PROGRAM_PID=$!
     WINDOW=$(xdotool search --sync --onlyvisible --name Quillmora 2>/dev/null | head -n 1)
     xdotool windowfocus --sync "$WINDOW" 2>/dev/null
@@ -147,13 +147,18 @@ check "Escape quits the capture before its end: status 3" [ $status -eq 3 ]
 check "Escape quits long before the end of the song" \
     [ "$(size_of "$WORK/escape.raw")" -lt $(((PREROLL + REAL_BUFFERS) * BUFFER / 2)) ]
 
-# Right arrows, one order each, pressed until the song runs out: the show
-# ends by itself long before its length. Presses within one row (about three
+# Right arrows, one order each, pressed from 258 s (six orders before the
+# song's end) until the song runs out: the show ends by itself, after the
+# last order, well before it would have played there. Presses within one row (about three
 # buffers) act once, so each waits for the stream to grow by five buffers.
-# (Seeking both ways through every section, with the scene drawn after each
-# seek, is tests/show_keys.sh.)
-start_program forward
-for _ in $(seq 160); do
+# (Seeking forward order by order through every section, and back, with the
+# scene drawn after each seek, is tests/show_keys.sh.)
+FROM_SEC=258
+start_program forward --start $FROM_SEC
+# The capture writes nothing until it reaches its start (the song is
+# rendered up to there, unseen); keys before that are not for the show.
+for _ in $(seq 600); do [ -s "$WORK/forward.raw" ] && break; kill -0 "$PROGRAM_PID" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 40); do
     kill -0 "$PROGRAM_PID" 2>/dev/null || break
     from=$(size_of "$WORK/forward.raw")
     xdotool key Right 2>/dev/null
@@ -166,8 +171,10 @@ done
 finish_program
 status=$?
 check "Right arrows: the song still ends by itself" [ $status -eq 0 ]
-check "Right arrows: skipping every order ends it early" \
-    [ "$(size_of "$WORK/forward.raw")" -lt $(((PREROLL + REAL_BUFFERS) * BUFFER / 4)) ]
+# Buffers from there to the end, had it played on.
+LEFT_BUFFERS=$((REAL_BUFFERS - FROM_SEC * 44100 / 1024))
+check "Right arrows: skipping the last orders ends it early ($(size_of "$WORK/forward.raw") bytes)" \
+    [ "$(size_of "$WORK/forward.raw")" -lt $((LEFT_BUFFERS * BUFFER / 2)) ]
 
 echo "$PASSES passed, $FAILS failed"
 [ $FAILS -eq 0 ]
