@@ -57,7 +57,7 @@ static void make_nicer(const int32_t *tids, int32_t count)
     }
 }
 
-// Opens the device with the spec asked for at start-up; false (the device
+// Opens the device with the format asked for at start-up; false (the device
 // closed again) when it cannot be opened or gives another format. Sets what
 // the show needs to know of it.
 static bool open_device(SDL_AudioSpec *got)
