@@ -20,22 +20,7 @@
 set -uo pipefail
 program=$(readlink -f "$1") soundtrack=$2 songc=$3 match=$4 data=$5
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-pulse_pid= rec_pid= show_pid=
-source "$here/../tools/setup.sh"
-set +e # setup.sh turns it on; statuses are checked here one by one
-QUILL_XVFB_PID=
-cleanup() {
-    for p in $show_pid $rec_pid $pulse_pid $QUILL_XVFB_PID; do kill -9 "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fails=0
-check() { # check "description" command...
-    local what=$1; shift
-    if "$@"; then echo "ok   - $what"; else echo "FAIL - $what"; fails=$((fails + 1)); fi
-}
+source "$here/pulse.sh"
 near() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { exit !(a - b <= d && b - a <= d) }'; }
 log=$work/frames.log
 last_time() { tail -n 1 "$log" | awk '{ print $1 }'; }
@@ -58,7 +43,6 @@ found_at() {
         awk '/is the export/ { for (i = 1; i <= NF; i++) if ($i == "export'"'"'s") print $(i + 1) }' | grep . || echo none
 }
 
-source "$here/pulse.sh"
 start_pulse
 quill_start_xvfb || exit 1
 

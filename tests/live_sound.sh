@@ -25,24 +25,8 @@
 set -uo pipefail
 mode=$1 program=$(readlink -f "$2") soundtrack=$3 match=$4
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-pulse_pid= rec_pid= show_pid=
-source "$here/../tools/setup.sh"
-set +e # setup.sh turns it on; statuses are checked here one by one
-QUILL_XVFB_PID=
-cleanup() {
-    for p in $show_pid $rec_pid $pulse_pid $QUILL_XVFB_PID; do kill -9 "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fails=0
-check() { # check "description" command...
-    local what=$1; shift
-    if "$@"; then echo "ok   - $what"; else echo "FAIL - $what"; fails=$((fails + 1)); fi
-}
-
 source "$here/pulse.sh"
+
 start_pulse
 quill_start_xvfb || exit 1
 
