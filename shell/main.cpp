@@ -47,6 +47,10 @@ int main(int argc, char **argv)
         glClear(GL_COLOR_BUFFER_BIT);
         SDL_GL_SwapBuffers();
     }
+    // A show that does not open on the title has no title frames to warm
+    // the scenes up in: all of it before the song starts.
+    if (capture_mode == CAPTURE_NONE && cl.start_sec > 0.0)
+        while (stop_signal_number() == 0 && warm_up_step()) {}
     audio_start(0);
     explore_begin({cl.start_sec, cl.loop_from_sec, cl.loop_to_sec});
     if (capture_mode == CAPTURE_NONE) watch_start(cl.watch_dir);
@@ -74,10 +78,6 @@ int main(int argc, char **argv)
             if (!started && song_clock_preroll_left() > WARM_UP_PREROLL_MARGIN) warm_up_step();
         }
     }
-    // A show that does not open on the title has no title frames to warm
-    // the rest up in: all of it now.
-    if (capture_mode == CAPTURE_NONE && cl.start_sec > 0.0)
-        while (stop_signal_number() == 0 && warm_up_step()) audio_keep_time();
 
     if (capture_mode != CAPTURE_NONE) explore_capture_start();
     const bool song_ended = frame_loop();
