@@ -4,6 +4,7 @@
 # default), timed from the outside.
 #
 #   bench/bench_render.sh [FROM TO [PRESET...]]
+#   bench/bench_render.sh whole [PRESET...]
 #
 # The stretch defaults to 170 s to 190 s: the blob tube's last ten seconds
 # and the fur metaballs' first ten, a middling cost per frame for the show
@@ -13,12 +14,18 @@
 # 800x600 H.264). For each it prints the frames, the wall time, the frames
 # per second, the CPU time of every process it ran, the file's size in MB,
 # and the load average before and after: other work on the machine slows
-# it, and the load says how much there was.
+# it, and the load says how much there was. "whole" renders the whole show
+# instead (16 minutes or more a preset).
 # Needs quillmora-render built (build/), ffmpeg and Xvfb.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-from=${1:-170} to=${2:-190}
-shift $(($# < 2 ? $# : 2))
+if [ "${1:-}" = whole ]; then
+    stretch=()
+    shift
+else
+    stretch=(--from "${1:-170}" --to "${2:-190}")
+    shift $(($# < 2 ? $# : 2))
+fi
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(43 1080p60 2160p60 master)
 export QUILL_RENDER_TOOL=${QUILL_RENDER_TOOL:-$root/build/quillmora-render}
@@ -36,7 +43,7 @@ for preset in "${presets[@]}"; do
     esac
     before=$(load)
     /usr/bin/time -f '%e %U %S' -o "$work/time" \
-        bash "$root/tools/render.sh" "${args[@]}" --from "$from" --to "$to" -o "$work/out.$ext" 2>"$work/err" ||
+        bash "$root/tools/render.sh" "${args[@]}" "${stretch[@]}" -o "$work/out.$ext" 2>"$work/err" ||
         { cat "$work/err" >&2; exit 1; }
     after=$(load)
     frames=$(grep -o '^Wrote .*: [0-9]* frames' "$work/err" | grep -o '[0-9]* frames$' | cut -d' ' -f1)
