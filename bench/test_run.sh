@@ -30,7 +30,9 @@ after=$(load)
 awk -v wall="$wall" '
     / Test project / { starts[++n] = $1 }
     END {
-        if (n < 2) { print "the run did not reach its tests; its log:"; exit 1 }
+        if (n == 0) { print "the run did not reach its tests; its log:"; exit 1 }
+        # A run that picks its tests has no live phase of its own.
+        if (n == 1) { printf "builds %d s, the tests %d s\n", starts[1], wall - starts[1]; exit 0 }
         printf "builds %d s, live tests %d s, the other tests %d s\n", starts[1], starts[2] - starts[1], wall - starts[2]
     }' "$work/log" || { cut -d' ' -f2- "$work/log" | tail -n 40; exit 1; }
 printf 'whole run %d min %d s (status %d), load %s before, %s after\n' $((wall / 60)) $((wall % 60)) "$status" \
