@@ -14,11 +14,7 @@ set -uo pipefail
 root=$(readlink -f "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fails=0
-check() { # check "description" command...
-    local what=$1; shift
-    if "$@"; then echo "ok   - $what"; else echo "FAIL - $what"; fails=$((fails + 1)); fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 command -v git >/dev/null && git -C "$root" rev-parse 2>/dev/null || { echo "skip - not a git checkout"; exit 77; }
 
 copy=$work/tree

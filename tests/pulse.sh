@@ -21,11 +21,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fails=0
-check() { # check "description" command...
-    local what=$1; shift
-    if "$@"; then echo "ok   - $what"; else echo "FAIL - $what"; fails=$((fails + 1)); fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 export HOME=$work XDG_RUNTIME_DIR=$work PULSE_SERVER=unix:$work/pulse.sock
 start_pulse() {

@@ -21,11 +21,7 @@ set -uo pipefail
 probe=$1 shot=$2 framehash=$3 schedule_tool=$4 seconds=${5:-whole} keep=${6:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fails=0
-check() { # check "description" command...
-    local what=$1; shift
-    if "$@"; then echo "ok   - $what"; else echo "FAIL - $what"; fails=$((fails + 1)); fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 xvfb=(xvfb-run -a -s "-screen 0 1024x768x24 -noreset")
 
 # The schedule, and where the song ends; frame capture's first frame is the

@@ -15,11 +15,7 @@ source "$(dirname "$0")/../tools/setup.sh"
 set +e # setup.sh turns it on; statuses are checked here one by one
 QUILL_XVFB_PID=
 trap '[ -n "$QUILL_XVFB_PID" ] && kill "$QUILL_XVFB_PID" 2>/dev/null; rm -rf "$work"' EXIT
-fails=0
-check() { # check "description" command...
-    local what=$1; shift
-    if "$@"; then echo "ok   - $what"; else echo "FAIL - $what"; fails=$((fails + 1)); fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 FRAME=1440000 BLOCK=4096
 quill_start_xvfb 1024x768x24 || exit 1
 

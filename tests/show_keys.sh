@@ -22,11 +22,7 @@ probe=$(readlink -f "$1") schedule_tool=$2
 work=$(mktemp -d)
 xvfb_pid=
 trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; [ -n "${QUILL_KEEP_LOG:-}" ] && cp "$work/probe.log" "$QUILL_KEEP_LOG"; rm -rf "$work"' EXIT
-fails=0
-check() { # check "description" command...
-    local what=$1; shift
-    if "$@"; then echo "ok   - $what"; else echo "FAIL - $what"; fails=$((fails + 1)); fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 # A Right press takes effect at the next row step (a row is 3105 samples,
 # about three buffers); a Left press in the same buffer.
 SEEK_FRAMES=5

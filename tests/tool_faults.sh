@@ -19,11 +19,7 @@ source "$here/../tools/setup.sh"
 set +e # setup.sh turns it on; statuses are checked here one by one
 QUILL_XVFB_PID= mounted=
 trap '[ -n "$QUILL_XVFB_PID" ] && kill "$QUILL_XVFB_PID" 2>/dev/null; [ -n "$mounted" ] && umount "$mounted"; rm -rf "$work"' EXIT
-fails=0
-check() { # check "description" command...
-    local what=$1; shift
-    if "$@"; then echo "ok   - $what"; else echo "FAIL - $what"; fails=$((fails + 1)); fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 # ends_within SECONDS PID: the process ended within SECONDS; its status in $ended
 ends_within() {
     for _ in $(seq $(($1 * 10))); do kill -0 "$2" 2>/dev/null || break; sleep 0.1; done

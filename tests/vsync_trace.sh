@@ -16,11 +16,7 @@ QUILL_XVFB_PID= show=
 trap 'kill -9 $show $QUILL_XVFB_PID 2>/dev/null; rm -rf "$work"' EXIT
 compat=/usr/lib/x86_64-linux-gnu/sdl12-compat/libSDL-1.2.so.0
 quill_start_xvfb || exit 1
-fails=0
-check() { # check "description" command...
-    local what=$1; shift
-    if "$@"; then echo "ok   - $what"; else echo "FAIL - $what"; fails=$((fails + 1)); fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 for sdl in classic compat; do
     preload=$trace_lib
     [ $sdl = compat ] && preload="$trace_lib $compat"
